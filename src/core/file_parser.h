@@ -1,0 +1,62 @@
+#pragma once
+
+#include "table_data.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reading and writing the game's tab-delimited tables, and the text a cell shows.
+
+/** The encodings a table file is read in, in the order they are tried. */
+enum class TableEncoding { Windows1252, Utf8, Latin1 };
+
+/** The printed name of an encoding: "windows-1252", "utf-8" or "latin-1". */
+QString encoding_name(TableEncoding encoding);
+
+/** A table read from a file, with the encoding it was decoded in. */
+struct ReadTable {
+    TableData table;
+    TableEncoding encoding;
+};
+
+/**
+ * Reads a table file, trying windows-1252, UTF-8 and latin-1 in that order. Prints its own lines
+ * ("Error: File not found at …", "An error occurred: …", "Successfully loaded file using … encoding")
+ * and gives no value when the file cannot be read.
+ */
+std::optional<TableData> open_txt_file(const QString &file_path);
+
+/** As open_txt_file, also telling which encoding the file was read in. */
+std::optional<ReadTable> read_txt_file(const QString &file_path);
+
+/** Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure. */
+struct ParseResult {
+    std::optional<ReadTable> table;
+    QString error;
+};
+ParseResult parse_table_bytes(const QByteArray &bytes);
+
+/**
+ * Writes the table as windows-1252 with CR LF after every line, replacing the file in one rename.
+ * Refuses texts holding a tab or a line break and characters windows-1252 cannot hold; the file is
+ * then left untouched. Prints "File saved successfully to …" or "An error occurred while saving: …".
+ */
+bool save_txt_file(const TableData &table, const QString &file_path);
+
+/** The exact bytes save_txt_file writes for `table`, or the reason it would refuse. */
+struct EncodeResult {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+EncodeResult encode_table(const TableData &table);
+
+/** Names the encoding the beginning of the file decodes in, for the open report; never fails. */
+QString auto_detect_encoding(const QString &file_path);
+
+/** The text a grid cell shows for `value`. Saving writes these texts, so this decides the file's bytes. */
+QString cell_text(const CellValue &value);
+
+/** The kind of a column as read: the kind of its first cell, or no value for a table without rows. */
+std::optional<ColumnKind> column_kind(const TableData &table, qsizetype column);

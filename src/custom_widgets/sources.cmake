@@ -1,0 +1,3 @@
+# The grid widgets, compiled into editor_ui.
+target_sources(editor_ui PRIVATE
+)

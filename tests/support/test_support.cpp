@@ -1,0 +1,47 @@
+#include "test_support.h"
+
+#include <QFile>
+#include <QtTest>
+
+CapturedLines::CapturedLines()
+{
+    previous_ = set_line_sink([this](const QString &line) { lines_.append(line); });
+}
+
+CapturedLines::~CapturedLines()
+{
+    set_line_sink(std::move(previous_));
+}
+
+ScratchDir::ScratchDir()
+{
+    if (!dir_.isValid())
+        qFatal("cannot create a temporary directory");
+}
+
+QString ScratchDir::file(const QString &name) const
+{
+    return dir_.filePath(name);
+}
+
+QString ScratchDir::write(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = file(name);
+    write_bytes(path, bytes);
+    return path;
+}
+
+QByteArray read_bytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "console.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+/** Collects the program's printed lines while it lives, then restores the previous destination. */
+class CapturedLines {
+public:
+    CapturedLines();
+    ~CapturedLines();
+    CapturedLines(const CapturedLines &) = delete;
+    CapturedLines &operator=(const CapturedLines &) = delete;
+
+    const QStringList &lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+
+private:
+    QStringList lines_;
+    LineSink previous_;
+};
+
+/** A temporary directory for one test, with helpers to put files into it and read them back. */
+class ScratchDir {
+public:
+    ScratchDir();
+    QString path() const { return dir_.path(); }
+    /** The absolute path of `name` inside the directory. */
+    QString file(const QString &name) const;
+    /** Writes `bytes` to `name` and returns its path. */
+    QString write(const QString &name, const QByteArray &bytes) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+/** The whole content of a file, or an empty array when it cannot be read. */
+QByteArray read_bytes(const QString &path);
+
+/** Makes the test fail unless the file can be written and fully written. */
+void write_bytes(const QString &path, const QByteArray &bytes);
