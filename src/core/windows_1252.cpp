@@ -28,7 +28,7 @@ constexpr std::array<char16_t, 256> kDecode = make_decode_table();
 unsigned char encode_special(char16_t c)
 {
     for (unsigned i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == c)
+        if (kHighControls[i] == c && c != kUndefined)
             return static_cast<unsigned char>(0x80 + i);
     }
     return 0;
