@@ -1,0 +1,445 @@
+#include "config_manager.h"
+#include "json_text.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The eleven pre-filled settings exactly as the store writes them, without a separator after the last.
+const QByteArray prefilled_lines = R"(        "multi_column_selection_enabled": false,
+        "ignore_empty_cells_on_column_select": false,
+        "debug_mode_enabled": false,
+        "show_row_numbers_on_frozen_column": false,
+        "undo_stack_max_size": 10,
+        "crosshair_enabled": true,
+        "crosshair_thickness": 1,
+        "crosshair_hover_enabled": true,
+        "enable_column_colors": true,
+        "column_color_overrides": {},
+        "custom_column_color_palette": [])";
+
+/** A document holding only "settings": the pre-filled keys, then `later_lines` (already indented). */
+QByteArray settings_only(const QByteArray &later_lines)
+{
+    return "{\n    \"settings\": {\n" + prefilled_lines + (later_lines.isEmpty() ? "" : ",\n" + later_lines) +
+           "\n    }\n}";
+}
+
+ordered_json json(const QByteArray &text)
+{
+    return ordered_json::parse(text.toStdString());
+}
+
+// Compared as text so that a failure shows the value, and 1 and 1.0 count as different.
+QByteArray dumped(const ordered_json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+} // namespace
+
+class TestConfigManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void written_form_data();
+    void written_form();
+    void failed_write_data();
+    void failed_write();
+    void instances_meet_only_in_the_file();
+    void instance_copy();
+};
+
+void TestConfigManager::read_data()
+{
+    QTest::addColumn<bool>("has_file");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("default_value");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("no file: pre-filled value beats the default")
+        << false << QByteArray() << u"crosshair_thickness"_s << QByteArray("5") << QByteArray("1");
+    QTest::newRow("no file: key without pre-fill gets the default")
+        << false << QByteArray() << u"header_min_section_size"_s << QByteArray("40") << QByteArray("40");
+    QTest::newRow("no file: pre-filled empty list")
+        << false << QByteArray() << u"custom_column_color_palette"_s << QByteArray("null")
+        << QByteArray("[]");
+    QTest::newRow("no file: no default is no value")
+        << false << QByteArray() << u"workspace_files"_s << QByteArray("null") << QByteArray("null");
+
+    const QByteArray stored = R"({"settings": {"k": null, "off": false, "crosshair_thickness": 4,
+                                               "undo_stack_max_size": 2.7, "name": "é", "colors": {"hp": {"bg": "#FFCDD2"}}}})";
+    QTest::newRow("stored null is no value, not the default")
+        << true << stored << u"k"_s << QByteArray("7") << QByteArray("null");
+    QTest::newRow("stored false is kept")
+        << true << stored << u"off"_s << QByteArray("true") << QByteArray("false");
+    QTest::newRow("absent key gets the default")
+        << true << stored << u"missing"_s << QByteArray("7") << QByteArray("7");
+    QTest::newRow("file overrides a pre-filled value")
+        << true << stored << u"crosshair_thickness"_s << QByteArray("5") << QByteArray("4");
+    QTest::newRow("number read as stored")
+        << true << stored << u"undo_stack_max_size"_s << QByteArray("10") << QByteArray("2.7");
+    QTest::newRow("UTF-8 text") << true << stored << u"name"_s << QByteArray("null") << QByteArray("\"é\"");
+    QTest::newRow("object value") << true << stored << u"colors"_s << QByteArray("{}")
+                                  << QByteArray(R"({"hp":{"bg":"#FFCDD2"}})");
+    QTest::newRow("byte order mark tolerated") << true << QByteArray("\xEF\xBB\xBF{\"settings\": {\"k\": 3}}")
+                                               << u"k"_s << QByteArray("null") << QByteArray("3");
+
+    // Whatever the broken file holds under "k" must not be seen; pre-filling still applies.
+    const auto broken = [](const char *name, const QByteArray &file) {
+        QTest::newRow((QByteArrayLiteral("broken, stored key: ") + name).constData())
+            << true << file << u"k"_s << QByteArray("7") << QByteArray("7");
+        QTest::newRow((QByteArrayLiteral("broken, pre-filled key: ") + name).constData())
+            << true << file << u"crosshair_thickness"_s << QByteArray("5") << QByteArray("1");
+    };
+    broken("empty file", "");
+    broken("not JSON", R"({"settings": {"k": 1, "crosshair_thickness": 3},})");
+    broken("top level a list", R"([{"settings": {"k": 1, "crosshair_thickness": 3}}])");
+    broken("top level a text", R"("settings")");
+    broken("settings a list", R"({"settings": [{"k": 1, "crosshair_thickness": 3}]})");
+    broken("invalid UTF-8", "{\"settings\": {\"k\": \"\xFF\", \"crosshair_thickness\": 3}}");
+    broken("encoded surrogate", "{\"settings\": {\"k\": \"\xED\xA0\x80\", \"crosshair_thickness\": 3}}");
+    broken("unpaired surrogate escape", R"({"settings": {"k": "\ud83d", "crosshair_thickness": 3}})");
+}
+
+void TestConfigManager::read()
+{
+    QFETCH(bool, has_file);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, default_value);
+    QFETCH(QByteArray, expected);
+
+    ScratchDir dir;
+    const QString path = dir.file(u"config.json"_s);
+    if (has_file)
+        write_bytes(path, file);
+
+    ConfigManager store(path);
+    QCOMPARE(dumped(store.get_setting(key, json(default_value))), expected);
+    const ordered_json document = store.load_config();
+    QVERIFY(document.is_object());
+    QVERIFY(document.at("settings").is_object());
+
+    // Reading neither creates nor repairs the file.
+    QCOMPARE(QFileInfo::exists(path), has_file);
+    if (has_file)
+        QCOMPARE(read_bytes(path), file);
+    QCOMPARE(entries(dir.path()), has_file ? QStringList{u"config.json"_s} : QStringList{});
+}
+
+void TestConfigManager::written_form_data()
+{
+    QTest::addColumn<bool>("has_file");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("writes"); // "key=JSON value", in order
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("first write creates the file")
+        << false << QByteArray() << QStringList{u"header_min_section_size=60"_s}
+        << settings_only(R"(        "header_min_section_size": 60)");
+
+    QTest::newRow("non-ASCII escaped, beyond U+FFFF as surrogates")
+        << false << QByteArray() << QStringList{u"name=\"café ☕ 😀\""_s, u"palette=[\"Ωmega\", \"\\u0007\"]"_s}
+        << settings_only(R"(        "name": "caf\u00e9 \u2615 \ud83d\ude00",
+        "palette": [
+            "\u03a9mega",
+            "\u0007"
+        ])");
+
+    QTest::newRow("nested and empty containers")
+        << false << QByteArray()
+        << QStringList{uR"(layout={"panes": {}, "order": [], "deep": [[], {"x": []}], "n": -2.5})"_s}
+        << settings_only(R"(        "layout": {
+            "panes": {},
+            "order": [],
+            "deep": [
+                [],
+                {
+                    "x": []
+                }
+            ],
+            "n": -2.5
+        })");
+
+    QTest::newRow("other members keep their place, keys keep theirs")
+        << true << QByteArray(R"({"version": 3, "settings": {"a": 1}, "recent": ["x", "y"], "empty": {}})")
+        << QStringList{u"b=true"_s, u"a=2"_s, u"c=null"_s, u"b=\"text\""_s, u"big=12345678901234"_s}
+        << QByteArray(R"({
+    "version": 3,
+    "settings": {
+        "a": 2,
+)" + prefilled_lines + R"(,
+        "b": "text",
+        "c": null,
+        "big": 12345678901234
+    },
+    "recent": [
+        "x",
+        "y"
+    ],
+    "empty": {}
+})");
+
+    QTest::newRow("stored pre-filled keys stay put, missing ones follow in order")
+        << true
+        << QByteArray(
+               R"({"settings": {"crosshair_thickness": 4, "workspace_files": ["/t/a.txt"], "debug_mode_enabled": true}})")
+        << QStringList{u"crosshair_thickness=2"_s} << QByteArray(R"({
+    "settings": {
+        "crosshair_thickness": 2,
+        "workspace_files": [
+            "/t/a.txt"
+        ],
+        "debug_mode_enabled": true,
+        "multi_column_selection_enabled": false,
+        "ignore_empty_cells_on_column_select": false,
+        "show_row_numbers_on_frozen_column": false,
+        "undo_stack_max_size": 10,
+        "crosshair_enabled": true,
+        "crosshair_hover_enabled": true,
+        "enable_column_colors": true,
+        "column_color_overrides": {},
+        "custom_column_color_palette": []
+    }
+})");
+
+    QTest::newRow("missing settings added last")
+        << true << QByteArray(R"({"version": 3, "name": "x"})") << QStringList{u"k=1"_s} << QByteArray(R"({
+    "version": 3,
+    "name": "x",
+    "settings": {
+)" + prefilled_lines + R"(,
+        "k": 1
+    }
+})");
+
+    QTest::newRow("settings that is no object replaced in its place")
+        << true << QByteArray(R"({"a": 1, "settings": [{"old": 1}], "z": 0})") << QStringList{u"k=1"_s}
+        << QByteArray(R"({
+    "a": 1,
+    "settings": {
+)" + prefilled_lines + R"(,
+        "k": 1
+    },
+    "z": 0
+})");
+
+    QTest::newRow("hand-edited UTF-8 with a byte order mark comes back as ASCII")
+        << true << QByteArray("\xEF\xBB\xBF{\"settings\": {\"name\": \"\xC3\xA9t\xC3\xA9\"}}")
+        << QStringList{u"k=1"_s} << QByteArray(R"({
+    "settings": {
+        "name": "\u00e9t\u00e9",
+)" + prefilled_lines + R"(,
+        "k": 1
+    }
+})");
+
+    const QByteArray replaced = settings_only(R"(        "k": 1)");
+    QTest::newRow("empty file replaced") << true << QByteArray("") << QStringList{u"k=1"_s} << replaced;
+    QTest::newRow("invalid JSON replaced")
+        << true << QByteArray(R"({"settings": {"old": 1},)") << QStringList{u"k=1"_s} << replaced;
+    QTest::newRow("top level list replaced")
+        << true << QByteArray(R"([{"settings": {"old": 1}}])") << QStringList{u"k=1"_s} << replaced;
+    QTest::newRow("invalid UTF-8 replaced")
+        << true << QByteArray("{\"settings\": {\"old\": \"\xC3\x28\"}}") << QStringList{u"k=1"_s} << replaced;
+}
+
+void TestConfigManager::written_form()
+{
+    QFETCH(bool, has_file);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, writes);
+    QFETCH(QByteArray, expected);
+
+    ScratchDir dir;
+    const QString path = dir.file(u"config.json"_s);
+    if (has_file)
+        write_bytes(path, file);
+
+    ConfigManager store(path);
+    for (const QString &write : writes) {
+        const qsizetype equals = write.indexOf(u'=');
+        QVERIFY(store.set_setting(write.left(equals), json(write.mid(equals + 1).toUtf8())));
+    }
+    QCOMPARE(read_bytes(path), expected);
+    QCOMPARE(entries(dir.path()), QStringList{u"config.json"_s});
+
+    // The instance's copy is what was written, and writing it again changes nothing.
+    QCOMPARE(json_text(store.config()), expected);
+    QVERIFY(store.save_config());
+    QCOMPARE(read_bytes(path), expected);
+}
+
+enum FailureKind {
+    ReadOnlyDirectory,
+    ReadOnlyFile,
+    PathIsDirectory,
+    MissingDirectory,
+    FileSizeLimit,
+    NotText
+};
+
+void TestConfigManager::failed_write_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("read-only directory") << int(ReadOnlyDirectory);
+    QTest::newRow("read-only file") << int(ReadOnlyFile);
+    QTest::newRow("path is a directory") << int(PathIsDirectory);
+    QTest::newRow("directory missing") << int(MissingDirectory);
+    QTest::newRow("write cut short") << int(FileSizeLimit);
+    QTest::newRow("value not valid UTF-8") << int(NotText);
+}
+
+void TestConfigManager::failed_write()
+{
+    QFETCH(int, kind);
+
+    ScratchDir scratch;
+    const QString dir = scratch.file(u"store"_s);
+    QVERIFY(QDir().mkpath(dir));
+    QString path = dir + u"/config.json"_s;
+    const QByteArray old_content = R"({"settings": {"a": 1}})";
+
+    switch (kind) {
+    case ReadOnlyDirectory:
+    case ReadOnlyFile:
+    case FileSizeLimit:
+    case NotText:
+        write_bytes(path, old_content);
+        break;
+    case PathIsDirectory:
+        QVERIFY(QDir().mkpath(path));
+        write_bytes(path + u"/keep"_s, old_content);
+        break;
+    case MissingDirectory:
+        path = dir + u"/missing/config.json"_s;
+        break;
+    }
+
+    const QString locked = kind == ReadOnlyDirectory ? dir : path;
+    const QFileDevice::Permissions permissions = QFile::permissions(locked);
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, permissions); });
+    if (kind == ReadOnlyDirectory || kind == ReadOnlyFile) {
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (QFileInfo(locked).isWritable())
+            QSKIP("file permissions do not bind this user");
+    }
+    const QStringList entries_before = entries(dir);
+
+    ConfigManager store(path);
+    bool stored = true;
+    if (kind == FileSizeLimit) {
+#ifdef Q_OS_LINUX
+        // The temporary file hits the size limit part way through, well after it was opened.
+        rlimit previous{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &previous) == 0);
+        rlimit limited = previous;
+        limited.rlim_cur = 64;
+        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        stored = store.set_setting(u"b"_s, true);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+#else
+        QSKIP("needs a file size limit");
+#endif
+    } else if (kind == NotText) {
+        stored = store.set_setting(u"b"_s, std::string("\xFF"));
+    } else {
+        stored = store.set_setting(u"b"_s, true);
+        QVERIFY(!store.save_config());
+    }
+    QVERIFY(!stored);
+
+    QCOMPARE(entries(dir), entries_before);
+    switch (kind) {
+    case PathIsDirectory:
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(read_bytes(path + u"/keep"_s), old_content);
+        break;
+    case MissingDirectory:
+        QVERIFY(!QFileInfo::exists(dir + u"/missing"_s));
+        break;
+    default:
+        QCOMPARE(read_bytes(path), old_content);
+        QCOMPARE(dumped(store.get_setting(u"a"_s)), QByteArray("1"));
+        QCOMPARE(dumped(store.get_setting(u"b"_s)), QByteArray("null"));
+    }
+}
+
+void TestConfigManager::instances_meet_only_in_the_file()
+{
+    ScratchDir dir;
+    const QString path = dir.file(u"config.json"_s);
+
+    // As in the program: the window, a grid and a settings dialog, all made before any write.
+    ConfigManager window(path);
+    ConfigManager grid(path);
+    ConfigManager dialog(path);
+    QVERIFY(dialog.set_setting(u"show_column_letters_enabled"_s, true));
+    QVERIFY(dialog.set_setting(u"crosshair_thickness"_s, 3));
+    QVERIFY(grid.set_setting(u"column_color_overrides"_s, json(R"({"hp": {"bg": "#FFCDD2"}})")));
+    QVERIFY(window.set_setting(u"workspace_files"_s, json(R"(["/t/a.txt"])")));
+
+    for (ConfigManager *store : {&window, &grid, &dialog}) {
+        QCOMPARE(dumped(store->get_setting(u"show_column_letters_enabled"_s, false)), QByteArray("true"));
+        QCOMPARE(dumped(store->get_setting(u"crosshair_thickness"_s)), QByteArray("3"));
+        QCOMPARE(dumped(store->get_setting(u"column_color_overrides"_s)),
+                 QByteArray(R"({"hp":{"bg":"#FFCDD2"}})"));
+        QCOMPARE(dumped(store->get_setting(u"workspace_files"_s)), QByteArray(R"(["/t/a.txt"])"));
+    }
+    QCOMPARE(read_bytes(path), settings_only(R"(        "show_column_letters_enabled": true,
+        "workspace_files": [
+            "/t/a.txt"
+        ])")
+                                   .replace("\"crosshair_thickness\": 1", "\"crosshair_thickness\": 3")
+                                   .replace("\"column_color_overrides\": {}", R"("column_color_overrides": {
+            "hp": {
+                "bg": "#FFCDD2"
+            }
+        })"));
+}
+
+void TestConfigManager::instance_copy()
+{
+    ScratchDir dir;
+    const QString path = dir.file(u"config.json"_s);
+
+    ConfigManager early(path);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(json_text(early.config()), settings_only({}));
+
+    // Another instance's write reaches this one's reads, but not its copy, which save_config writes.
+    ConfigManager other(path);
+    QVERIFY(other.set_setting(u"k"_s, 1));
+    QCOMPARE(dumped(early.get_setting(u"k"_s)), QByteArray("1"));
+    QCOMPARE(dumped(early.load_config().at("settings").at("k")), QByteArray("1"));
+    QCOMPARE(json_text(early.config()), settings_only({}));
+    QVERIFY(early.save_config());
+    QCOMPARE(read_bytes(path), settings_only({}));
+}
+
+QTEST_GUILESS_MAIN(TestConfigManager)
+#include "tst_config_manager.moc"
