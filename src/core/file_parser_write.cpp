@@ -1,10 +1,9 @@
 // Writing table files: windows-1252, CR LF after every line, replaced in one rename.
 
+#include "atomic_file.h"
 #include "console.h"
 #include "file_parser.h"
 #include "windows_1252.h"
-
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -76,14 +75,8 @@ bool save_txt_file(const TableData &table, const QString &file_path)
         print_line(u"An error occurred while saving: "_s + encoded.error);
         return false;
     }
-    QSaveFile file(file_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        print_line(u"An error occurred while saving: cannot write %1: %2"_s.arg(file_path, file.errorString()));
-        return false;
-    }
-    if (file.write(*encoded.bytes) != encoded.bytes->size() || !file.commit()) {
-        print_line(u"An error occurred while saving: cannot write %1: %2"_s.arg(file_path, file.errorString()));
-        file.cancelWriting();
+    if (const std::optional<QString> failure = replace_file_contents(file_path, *encoded.bytes)) {
+        print_line(u"An error occurred while saving: cannot write %1: %2"_s.arg(file_path, *failure));
         return false;
     }
     print_line(u"File saved successfully to "_s + file_path);

@@ -1,7 +1,8 @@
 #include "json_text.h"
 
+#include "atomic_file.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 QByteArray json_text(const ordered_json &document)
 {
@@ -46,18 +47,5 @@ bool write_json_file(const QString &path, const ordered_json &document)
         return false;
     }
 
-    // The temporary file only replaces the target on commit, so a write that fails part way
-    // (disk full, size limit) never leaves a truncated file behind. QSaveFile also refuses a
-    // target that is a directory or a read-only file.
-    // Unbuffered, because a buffered short write (the system taking only part of the bytes)
-    // is not reported by commit(), which would then put the truncated file in place; written
-    // directly, the short count shows here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !replace_file_contents(path, bytes).has_value();
 }

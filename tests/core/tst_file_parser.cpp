@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,7 @@ private slots:
     void refuses_unencodable_character();
     void failed_write_leaves_file_untouched();
     void save_keeps_permission_bits();
+    void write_cut_short_keeps_old_file();
 
     void detects_encoding_data();
     void detects_encoding();
@@ -392,6 +395,32 @@ void TestFileParser::save_keeps_permission_bits()
     QVERIFY(save_txt_file(TableData::from_texts({u"a"_s}, {{u"2"_s}}), path));
     QCOMPARE(read_bytes(path), QByteArray("a\r\n2\r\n"));
     QCOMPARE(QFile::permissions(path) & 0xF0FF, permissions); // owner, group and other bits
+}
+
+// A disk that fills up part way through the write: the old file stays, and the save reports failure.
+void TestFileParser::write_cut_short_keeps_old_file()
+{
+    ScratchDir dir;
+    const QByteArray before("a\r\nold\r\n");
+    const QString path = dir.write(u"t.txt"_s, before);
+    const TableData table = TableData::from_texts({u"a"_s}, {{QString(200, u'x')}});
+
+    rlimit previous{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &previous) == 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 64;
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    CapturedLines lines;
+    const bool saved = save_txt_file(table, path);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    QVERIFY(!saved);
+    QCOMPARE(lines.lines().size(), 1);
+    QVERIFY(lines.lines().first().startsWith(u"An error occurred while saving: cannot write "_s + path));
+    QCOMPARE(read_bytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"t.txt"_s});
 }
 
 void TestFileParser::detects_encoding_data()
