@@ -1,3 +1,13 @@
 # The grid widgets, compiled into editor_ui.
 target_sources(editor_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/no_hover_delegate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/no_hover_delegate.h
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_table_view.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/overlay_table_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/widget_log.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/widget_log.h
 )

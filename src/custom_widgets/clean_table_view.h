@@ -1,0 +1,156 @@
+#pragma once
+
+#include "conditional_math_request.h"
+#include "config_manager.h"
+
+#include <QAbstractItemDelegate>
+#include <QColor>
+#include <QHash>
+#include <QTableView>
+
+#include <optional>
+
+class NoHoverDelegate;
+class OverlayTableView;
+class QPainter;
+
+/**
+ * The grid that shows one open document: a table view with a frozen first column (and first row) as
+ * overlay panes sharing its model and selection, crosshair guides, and request signals through which
+ * its menu and keys ask the window for editing operations.
+ */
+class CleanTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit CleanTableView(QWidget *parent = nullptr);
+    ~CleanTableView() override;
+
+    /** Installs the document's model in the grid and in both panes, which share the grid's selection. */
+    void setModel(QAbstractItemModel *model) override;
+
+    /** Pins the first column over the scrolling cells, or releases it. Without columns it stays released. */
+    void set_first_column_frozen(bool frozen);
+    /** Pins the first row over the scrolling cells, or releases it. Without rows it stays released. */
+    void set_first_row_frozen(bool frozen);
+
+    /** Places the shown panes over the grid's first column strip and first row strip. */
+    void _update_geometries();
+    /** Schedules a repaint of the three viewports and the three column headers. */
+    void _update_all_viewports();
+    /** The setting `debug_mode_enabled`, false when it is absent, not a boolean or unreadable. */
+    bool _is_debug_enabled();
+
+    /** Holds editing off for `ms` milliseconds; a hold under way is neither extended nor restarted. */
+    void temporarily_disable_editing(int ms = 350);
+
+    /** Switches the crosshair guides on or off and repaints the three viewports. */
+    void setCrosshairGuidesEnabled(bool enabled);
+    bool crosshairGuidesEnabled() const { return _show_crosshair_guides; }
+    /** The colour of the guide lines in the grid and both panes. */
+    void setCrosshairColor(const QColor &color);
+    /** The width of the guide lines, at least 1 pixel. */
+    void setCrosshairWidth(int width);
+    /** Whether the guides follow the mouse; switching it off puts them back on the current cell. */
+    void setCrosshairHoverEnabled(bool enabled);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Members in the order the constructor sets them up.
+
+    /** The grid's own settings store instance. */
+    ConfigManager config_manager;
+    /** Background colour per column index. */
+    QHash<int, QColor> _column_color_map;
+    /** Text colour per column index. */
+    QHash<int, QColor> _column_text_color_map;
+    bool _high_contrast_column_text = true;
+    /** Distinguishes this grid in the names of its editors. */
+    QString _view_id;
+    /** The grid's item delegate, owned by the grid. */
+    NoHoverDelegate *_base_delegate = nullptr;
+    /** The edit triggers put aside while editing is held off; no value when no hold is under way. */
+    std::optional<QAbstractItemView::EditTriggers> _saved_edit_triggers;
+
+    bool _show_crosshair_guides = true;
+    QColor _crosshair_color{0, 120, 215, 180};
+    int _crosshair_width = 1;
+    /** The current cell as last reported, -1 when none. */
+    int _current_row = -1;
+    int _current_col = -1;
+    /** The cell under the mouse, -1 when none. */
+    int _hover_row = -1;
+    int _hover_col = -1;
+    bool _hover_enabled = true;
+
+    /** The first-column pane: shown only while the first column is frozen. */
+    OverlayTableView *frozen_column_view = nullptr;
+    /** The first-row pane: shown only while the first row is frozen. */
+    OverlayTableView *frozen_row_view = nullptr;
+    /** The first-column pane's width while the first column is frozen, else 0. */
+    int _frozen_column_width = 0;
+    /** The first-row pane's height while the first row is frozen, else 0. */
+    int _frozen_row_height = 0;
+    /** Whether current-cell tracking has been connected to a selection model. */
+    bool _selection_conn_made = false;
+
+public slots:
+    /** Adds the whole column to the selection; the current cell stays. Nothing without rows. */
+    void select_column(int column);
+    /** Adds the whole row to the selection; the current cell stays. Nothing without columns. */
+    void select_row(int row);
+    /** The grid's context menu at `position` (viewport coordinates). */
+    void show_context_menu(const QPoint &position);
+
+    /** Follows a column resize of the grid in the shown panes. */
+    void _update_frozen_views_column_width(int logicalIndex, int oldSize, int newSize);
+    /** Follows a row resize of the grid in the shown panes. */
+    void _update_frozen_column_row_height(int logicalIndex, int oldSize, int newSize);
+    /** Fixes both panes' column headers to the grid's column header height, then places the panes. */
+    void _sync_header_heights();
+
+    /** Records the current cell for the guides and repaints. */
+    void _on_current_changed(const QModelIndex &current, const QModelIndex &previous);
+    /** Ends a hold on editing started by temporarily_disable_editing. */
+    void _restore_edit_triggers();
+
+    void _on_delegate_commit(QWidget *editor);
+    void _on_delegate_close(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
+
+signals:
+    void copy_requested();
+    void cut_requested();
+    void paste_requested();
+    void clear_requested();
+    void select_all_requested();
+    void insert_row_above_requested();
+    void insert_row_below_requested();
+    void insert_rows_above_requested(int count);
+    void insert_rows_below_requested(int count);
+    void delete_row_requested();
+    void insert_column_left_requested();
+    void insert_column_right_requested();
+    void insert_columns_left_requested(int count);
+    void insert_columns_right_requested(int count);
+    void delete_column_requested();
+    /** `operation` is one of "multiply", "divide", "add", "subtract", "increment", "decrement". */
+    void math_action_requested(const QString &operation);
+    void conditional_math_requested(const ConditionalMathRequest &request);
+    void select_column_requested(int column);
+    void select_row_requested(int row);
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _configure_pane(OverlayTableView *pane, bool custom_header);
+    void _link_scroll_bars();
+    void _keep_panes_to_first_sections();
+    void _draw_row_guide(QPainter &painter);
+    void _draw_column_guide(QPainter &painter);
+    int _guide_row() const { return _hover_row >= 0 ? _hover_row : _current_row; }
+    int _guide_col() const { return _hover_col >= 0 ? _hover_col : _current_col; }
+    void _repaint_guides();
+};

@@ -1,0 +1,3 @@
+#include "custom_widgets/no_hover_delegate.h"
+
+NoHoverDelegate::NoHoverDelegate(QObject *parent) : QStyledItemDelegate(parent) {}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+
+class QPainter;
+
+/**
+ * A frozen pane of the grid: an ordinary table view that runs an extra painting step after its normal
+ * painting, so that guide lines lie on top of its cells.
+ */
+class OverlayTableView : public QTableView {
+    Q_OBJECT
+public:
+    /** A painting step run on the pane's viewport after the cells are painted. */
+    using OverlayCallback = std::function<void(QPainter &painter)>;
+
+    explicit OverlayTableView(QWidget *parent);
+
+    /** Sets or replaces the painting step; an empty callback removes it. */
+    void setOverlayCallback(OverlayCallback callback);
+
+    /** The painting step run after the cells, or empty. */
+    OverlayCallback _overlay_callback;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
