@@ -3,6 +3,7 @@
 #include "file_parser.h"
 #include "number_syntax.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -11,11 +12,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString latin1(const char *begin, const char *end)
+{
+    return QString::fromLatin1(begin, end - begin);
+}
+
+template <typename Integer>
+QString integer_text(Integer value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return latin1(buffer, result.ptr);
+}
+
 // The exact decimal digits of an integral double, however large.
 QString integral_double_text(double value)
 {
     if (std::fabs(value) < 9.2e18)
-        return QString::number(static_cast<qint64>(value)); // -0.0 becomes 0
+        return integer_text(static_cast<qint64>(value)); // -0.0 becomes 0
 
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(value), &exponent);
@@ -54,41 +68,51 @@ QString integral_double_text(double value)
 // otherwise mantissa, "e-" and an exponent of at least two digits.
 QString fractional_double_text(double value)
 {
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                         std::chars_format::scientific);
-    Q_ASSERT(ec == std::errc());
-    const std::string_view scientific(buffer, size_t(end - buffer));
-    const size_t e_pos = scientific.find('e');
-    std::string digits;
-    for (char c : scientific.substr(0, e_pos)) {
-        if (c != '.')
-            digits.push_back(c);
-    }
+    char scientific[32]; // shortest digits as d.ddde±xx
+    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                      std::chars_format::scientific);
+    Q_ASSERT(result.ec == std::errc());
+    const char *e = std::find(scientific, result.ptr, 'e');
     int exponent = 0;
-    std::from_chars(scientific.data() + e_pos + 1 + (scientific[e_pos + 1] == '+' ? 1 : 0),
-                    scientific.data() + scientific.size(), exponent);
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
 
-    std::string out = value < 0 ? "-" : "";
+    char digits[24];
+    int digit_count = 0;
+    for (const char *p = scientific; p < e; ++p) {
+        if (*p >= '0' && *p <= '9')
+            digits[digit_count++] = *p;
+    }
+
+    char out[64];
+    char *o = out;
+    if (value < 0)
+        *o++ = '-';
     if (exponent >= -4) { // the magnitude is at least 0.0001
         if (exponent >= 0) {
-            const size_t integer_digits = size_t(exponent) + 1;
-            if (digits.size() <= integer_digits) {
-                out += digits + std::string(integer_digits - digits.size(), '0');
-            } else {
-                out += digits.substr(0, integer_digits) + '.' + digits.substr(integer_digits);
-            }
+            const int integer_digits = exponent + 1; // a fractional part means fewer than 17 of them
+            for (int i = 0; i < integer_digits; ++i)
+                *o++ = i < digit_count ? digits[i] : '0';
+            *o++ = '.';
+            o = std::copy(digits + integer_digits, digits + digit_count, o);
         } else {
-            out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+            *o++ = '0';
+            *o++ = '.';
+            o = std::fill_n(o, -exponent - 1, '0');
+            o = std::copy(digits, digits + digit_count, o);
         }
     } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += '.' + digits.substr(1);
-        const std::string magnitude = std::to_string(-exponent);
-        out += "e-" + (magnitude.size() < 2 ? "0" + magnitude : magnitude);
+        *o++ = digits[0];
+        if (digit_count > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + digit_count, o);
+        }
+        *o++ = 'e';
+        *o++ = '-';
+        if (-exponent < 10)
+            *o++ = '0';
+        o = std::to_chars(o, out + sizeof out, -exponent).ptr;
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return latin1(out, o);
 }
 
 QString real_text(double value)
@@ -108,10 +132,14 @@ QString text_cell_text(const QString &text)
 {
     if (text.isEmpty())
         return text;
+    // Most texts are identifiers: only a digit, white space, a sign, a point, or the start of "inf",
+    // "infinity" or "nan" can begin a number.
     const QChar first = text.front();
+    const QChar second = text.size() > 1 ? text[1] : QChar();
     const bool may_be_number = first.isDigit() || first.isSpace() || first == u'+' || first == u'-'
-        || first == u'.' || first == u'i' || first == u'I' || first == u'n' || first == u'N'
-        || first.isHighSurrogate();
+        || first == u'.' || first.isHighSurrogate()
+        || ((first == u'i' || first == u'I') && (second == u'n' || second == u'N'))
+        || ((first == u'n' || first == u'N') && (second == u'a' || second == u'A'));
     if (!may_be_number)
         return text;
 
@@ -120,7 +148,9 @@ QString text_cell_text(const QString &text)
     case TextNumber::NotANumber:
         return text;
     case TextNumber::Whole:
-        return number.whole_digits;
+        if (text.size() == qsizetype(number.whole_text.size()) && text == QLatin1StringView(number.whole_text))
+            return text; // already in its shown form: share it
+        return latin1(number.whole_text.data(), number.whole_text.data() + number.whole_text.size());
     case TextNumber::Real:
         break;
     }
@@ -145,7 +175,7 @@ QString cell_text(const CellValue &value)
             else if constexpr (std::is_same_v<T, double>)
                 return real_text(v);
             else
-                return QString::number(v);
+                return integer_text(v);
         },
         value);
 }

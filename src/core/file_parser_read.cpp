@@ -111,78 +111,97 @@ CellValue cell_of_kind(ColumnKind kind, QStringView field)
     return field.toString();
 }
 
+// Calls `on_line(line, line_number)` for every line that is not blank, in file order. Lines end at LF,
+// CR or CR LF; a blank line is empty or holds only spaces. Stops early when `on_line` gives false.
+template <typename OnLine>
+void for_each_line(QStringView text, OnLine on_line)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype length = text.size();
+    qsizetype start = 0;
+    qsizetype line_number = 0;
+    for (qsizetype i = 0; i <= length; ++i) {
+        if (i < length) {
+            const char16_t c = data[i];
+            if (c > u'\r' || (c != u'\n' && c != u'\r'))
+                continue;
+        }
+        ++line_number;
+        const QStringView line(data + start, i - start);
+        if (i < length && data[i] == u'\r' && i + 1 < length && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        if (!is_blank(line) && !on_line(line, line_number))
+            return;
+    }
+}
+
+// Calls `on_field(column, field)` for the tab-separated fields of `line`; gives their number.
+template <typename OnField>
+qsizetype for_each_field(QStringView line, OnField on_field)
+{
+    // A plain loop: fields are short, so a vectorised search per field costs more than it saves.
+    const char16_t *data = line.utf16();
+    const qsizetype length = line.size();
+    qsizetype column = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (data[i] == u'\t') {
+            on_field(column++, QStringView(data + start, i - start));
+            start = i + 1;
+        }
+    }
+    on_field(column++, QStringView(data + start, length - start));
+    return column;
+}
+
 ParseOutcome parse_text(const QString &text)
 {
-    const qsizetype length = text.size();
-    const QChar *data = text.constData();
-
+    // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
-    std::vector<QStringView> fields; // row-major, padded to the header's width
-    qsizetype width = 0;
-    qsizetype rows = 0;
-
-    qsizetype pos = 0;
-    qsizetype line_number = 0;
-    while (pos < length) {
-        qsizetype end = pos;
-        while (end < length && data[end] != u'\n' && data[end] != u'\r')
-            ++end;
-        const QStringView line(data + pos, end - pos);
-        ++line_number;
-        pos = end;
-        if (pos < length) {
-            pos += (data[pos] == u'\r' && pos + 1 < length && data[pos + 1] == u'\n') ? 2 : 1;
+    std::vector<QStringView> lines;
+    std::vector<KindEvidence> evidence;
+    QString error;
+    for_each_line(text, [&](QStringView line, qsizetype line_number) {
+        if (header.empty()) {
+            for_each_field(line, [&](qsizetype, QStringView field) { header.push_back(field); });
+            evidence.resize(header.size());
+            return true;
         }
-        if (is_blank(line))
-            continue;
-
-        const qsizetype row_start = qsizetype(fields.size());
-        const bool is_header = header.empty();
-        std::vector<QStringView> &target = is_header ? header : fields;
-        qsizetype field_start = 0;
-        for (qsizetype i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == u'\t') {
-                target.push_back(line.sliced(field_start, i - field_start));
-                field_start = i + 1;
-            }
-        }
-        if (is_header) {
-            width = qsizetype(header.size());
-            continue;
-        }
-        const qsizetype count = qsizetype(fields.size()) - row_start;
+        const qsizetype width = qsizetype(header.size());
+        const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
+            if (column < width && evidence[size_t(column)].undecided())
+                evidence[size_t(column)].add(field);
+        });
         if (count > width) {
-            return {std::nullopt, u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number)
-                                      .arg(count)
-                                      .arg(width)};
+            error = u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
+            return false;
         }
-        fields.resize(size_t(row_start + width), QStringView());
-        ++rows;
-    }
-
-    if (width == 0)
+        for (qsizetype column = count; column < width; ++column)
+            evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
+        lines.push_back(line);
+        return true;
+    });
+    if (!error.isEmpty())
+        return {std::nullopt, error};
+    if (header.empty())
         return {std::nullopt, u"the file holds no header line"_s};
 
-    std::vector<KindEvidence> evidence(static_cast<size_t>(width));
-    for (qsizetype r = 0; r < rows; ++r) {
-        const QStringView *row = fields.data() + r * width;
-        for (qsizetype c = 0; c < width; ++c) {
-            KindEvidence &e = evidence[size_t(c)];
-            if (e.undecided())
-                e.add(row[c]);
-        }
-    }
     std::vector<ColumnKind> kinds;
-    kinds.reserve(size_t(width));
+    kinds.reserve(evidence.size());
     for (const KindEvidence &e : evidence)
         kinds.push_back(e.kind());
 
+    // Second pass: the cells, each of its column's kind.
+    const qsizetype width = qsizetype(header.size());
     std::vector<CellValue> cells;
-    cells.reserve(fields.size());
-    for (qsizetype r = 0; r < rows; ++r) {
-        const QStringView *row = fields.data() + r * width;
-        for (qsizetype c = 0; c < width; ++c)
-            cells.push_back(cell_of_kind(kinds[size_t(c)], row[c]));
+    cells.reserve(lines.size() * size_t(width));
+    for (QStringView line : lines) {
+        const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
+            cells.push_back(cell_of_kind(kinds[size_t(column)], field));
+        });
+        for (qsizetype column = count; column < width; ++column)
+            cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
     }
     return {TableData(column_names(header), std::move(cells)), {}};
 }

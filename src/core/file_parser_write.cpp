@@ -9,28 +9,59 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool holds_line_structure(QStringView text)
+// What keeps a text out of a table file, and where in the text.
+struct FieldProblem {
+    enum Kind { None, LineStructure, Unencodable } kind = None;
+    qsizetype index = 0;
+};
+
+// Writes `text` in windows-1252 at `out`, which has room for one byte per UTF-16 unit, and advances it.
+inline FieldProblem put_field(QStringView text, char *&out)
 {
-    for (QChar c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            return true;
+    const char16_t *src = text.utf16();
+    const qsizetype n = text.size();
+    // Fast path for printable ASCII, the usual content of a table: both loops vectorise.
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i)
+        plain &= char16_t(src[i] - 0x20) < 0x60;
+    if (plain) {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(src[i]);
+        out += n;
+        return {};
     }
-    return false;
+    char *dst = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        // The format has no quoting: a tab or line break would change the table's shape.
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            return {FieldProblem::LineStructure, i};
+        const int byte = windows_1252_byte(c);
+        if (byte < 0)
+            return {FieldProblem::Unencodable, i};
+        *dst++ = char(byte);
+    }
+    out = dst;
+    return {};
 }
 
-// Appends one field. On a text the file cannot hold, gives the reason, naming the place with `where`,
-// which is built only then because it costs an allocation per field.
-template <typename Where>
-std::optional<QString> append_field(QStringView text, QByteArray &out, Where where)
+QString describe(FieldProblem problem, QStringView text, const QString &where)
 {
-    if (holds_line_structure(text))
-        return where() + u" holds a tab or a line break, which a table file cannot store"_s;
-    const qsizetype bad = append_windows_1252(text, out);
-    if (bad < 0)
-        return std::nullopt;
-    const char32_t cp = code_point_at(text, bad);
+    if (problem.kind == FieldProblem::LineStructure)
+        return where + u" holds a tab or a line break, which a table file cannot store"_s;
+    const char32_t cp = code_point_at(text, problem.index);
     return u"the character '%1' (U+%2) in %3 cannot be encoded in windows-1252"_s.arg(
-        QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'), where());
+        QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'), where);
+}
+
+// The text a cell is written as: a text as it stands (no copy), anything else as the grid would show
+// it, kept in `storage`.
+const QString &field_text(const CellValue &value, QString &storage)
+{
+    if (const QString *text = std::get_if<QString>(&value))
+        return *text;
+    storage = cell_text(value);
+    return storage;
 }
 
 } // namespace
@@ -39,33 +70,48 @@ EncodeResult encode_table(const TableData &table)
 {
     const qsizetype rows = table.row_count();
     const qsizetype columns = table.column_count();
-    QByteArray out;
-    out.reserve(rows * columns * 8 + 1024);
+
+    // Every UTF-16 unit takes at most one byte; `room` makes sure a field and its separators fit.
+    QByteArray bytes;
+    bytes.resize(qMax<qsizetype>(4096, (rows + 1) * columns * 8));
+    char *out = bytes.data();
+    auto room = [&](qsizetype needed) {
+        const qsizetype used = out - bytes.data();
+        if (bytes.size() - used < needed + 3) {
+            bytes.resize(qMax(bytes.size() * 2, used + needed + 3));
+            out = bytes.data() + used;
+        }
+    };
 
     for (qsizetype c = 0; c < columns; ++c) {
-        if (c > 0)
-            out.append('\t');
         const QString &name = table.column_name(c);
-        if (auto error = append_field(name, out, [&] { return u"the column name \"%1\""_s.arg(name); }))
-            return {std::nullopt, *error};
+        room(name.size());
+        if (c > 0)
+            *out++ = '\t';
+        if (const FieldProblem problem = put_field(name, out); problem.kind != FieldProblem::None)
+            return {std::nullopt, describe(problem, name, u"the column name \"%1\""_s.arg(name))};
     }
-    out.append("\r\n");
-
+    room(0);
+    *out++ = '\r';
+    *out++ = '\n';
+    QString storage;
     for (qsizetype r = 0; r < rows; ++r) {
         for (qsizetype c = 0; c < columns; ++c) {
+            const QString &text = field_text(table.cell(r, c), storage);
+            room(text.size());
             if (c > 0)
-                out.append('\t');
-            const CellValue &value = table.cell(r, c);
-            const QString *text = std::get_if<QString>(&value);
-            const QString converted = text ? QString() : cell_text(value);
-            auto where = [&] { return u"row %1, column \"%2\""_s.arg(r + 1).arg(table.column_name(c)); };
-            if (auto error = append_field(text ? *text : converted, out, where)) {
-                return {std::nullopt, *error};
+                *out++ = '\t';
+            if (const FieldProblem problem = put_field(text, out); problem.kind != FieldProblem::None) {
+                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(table.column_name(c));
+                return {std::nullopt, describe(problem, text, where)};
             }
         }
-        out.append("\r\n");
+        room(0);
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    return {std::move(out), {}};
+    bytes.truncate(out - bytes.data());
+    return {std::move(bytes), {}};
 }
 
 bool save_txt_file(const TableData &table, const QString &file_path)

@@ -33,6 +33,8 @@ qsizetype skip_ascii_digits(QStringView s, qsizetype i)
 // Matches "inf" or "infinity" in any letter case at `i`; returns the index after it, or -1.
 qsizetype match_infinity(QStringView s, qsizetype i)
 {
+    if (i >= s.size() || (s[i] != u'i' && s[i] != u'I'))
+        return -1;
     const QStringView rest = s.sliced(i);
     if (rest.startsWith(u"infinity", Qt::CaseInsensitive))
         return i + 8;
@@ -191,6 +193,8 @@ double real_field_value(QStringView field)
 
 std::optional<bool> truth_field(QStringView field)
 {
+    if (field.size() != 4 && field.size() != 5)
+        return std::nullopt;
     if (field == u"True" || field == u"TRUE" || field == u"true")
         return true;
     if (field == u"False" || field == u"FALSE" || field == u"false")
@@ -235,16 +239,13 @@ TextNumber parse_text_number(QStringView text)
     if (s.isEmpty())
         return {};
 
-    TextNumber result;
-    if (s.compare(u"inf", Qt::CaseInsensitive) == 0 || s.compare(u"infinity", Qt::CaseInsensitive) == 0) {
-        result.kind = TextNumber::Real;
-        result.real = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-        return result;
-    }
-    if (s.compare(u"nan", Qt::CaseInsensitive) == 0) {
-        result.kind = TextNumber::Real;
-        result.real = std::numeric_limits<double>::quiet_NaN();
-        return result;
+    if (s[0].isLetter()) { // only the spelled-out numbers start with a letter
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (s.compare(u"inf", Qt::CaseInsensitive) == 0 || s.compare(u"infinity", Qt::CaseInsensitive) == 0)
+            return {TextNumber::Real, {}, negative ? -kInfinity : kInfinity};
+        if (s.compare(u"nan", Qt::CaseInsensitive) == 0)
+            return {TextNumber::Real, {}, std::numeric_limits<double>::quiet_NaN()};
+        return {};
     }
 
     std::string ascii;
@@ -277,16 +278,15 @@ TextNumber parse_text_number(QStringView text)
     if (i != s.size())
         return {};
 
+    TextNumber result;
     if (whole) {
-        const size_t first_nonzero = ascii.find_first_not_of('0');
         result.kind = TextNumber::Whole;
-        if (first_nonzero == std::string::npos || first_nonzero >= integer_digits) {
-            result.whole_digits = QStringLiteral("0");
+        const size_t first_nonzero = ascii.find_first_not_of('0');
+        if (first_nonzero == std::string::npos) {
+            result.whole_text = "0";
         } else {
-            result.whole_digits = QString::fromLatin1(ascii.data() + first_nonzero,
-                                                      qsizetype(integer_digits - first_nonzero));
-            if (negative)
-                result.whole_digits.prepend(u'-');
+            result.whole_text.assign(negative ? "-" : "");
+            result.whole_text.append(ascii, first_nonzero, integer_digits - first_nonzero);
         }
         return result;
     }

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
 
 /** A field of the whole-number form: optional spaces, an optional sign, ASCII digits, optional spaces. */
 struct WholeField {
@@ -39,8 +40,8 @@ std::optional<bool> truth_field(QStringView field);
 /** A text read as a number for display: a whole number keeps every digit, anything else is a real. */
 struct TextNumber {
     enum Kind { NotANumber, Whole, Real } kind = NotANumber;
-    QString whole_digits; // Whole: the exact value in ASCII digits, with "-" when negative and non-zero
-    double real = 0;      // Real: the value
+    std::string whole_text; // Whole: the exact value in ASCII digits, "-" first when negative and non-zero
+    double real = 0;        // Real: the value
 };
 
 /**

@@ -24,16 +24,6 @@ constexpr std::array<char16_t, 256> make_decode_table()
 
 constexpr std::array<char16_t, 256> kDecode = make_decode_table();
 
-// The byte for a character outside Latin-1's one-to-one range, or 0 when the code page lacks it.
-unsigned char encode_special(char16_t c)
-{
-    for (unsigned i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == c && c != kUndefined)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return 0;
-}
-
 // Length of the UTF-8 sequence starting at `p` (before `end`), or 0 when it is not strict UTF-8.
 qsizetype utf8_sequence_length(const unsigned char *p, const unsigned char *end)
 {
@@ -74,6 +64,15 @@ std::optional<char16_t> windows_1252_char(unsigned char byte)
     return c;
 }
 
+int windows_1252_special_byte(char16_t c)
+{
+    for (unsigned i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == c && c != kUndefined)
+            return int(0x80 + i);
+    }
+    return -1;
+}
+
 std::optional<QString> decode_windows_1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -92,22 +91,12 @@ std::optional<QString> decode_windows_1252(QByteArrayView bytes)
 
 qsizetype append_windows_1252(QStringView text, QByteArray &out)
 {
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char *dst = out.data() + start;
-    const char16_t *src = text.utf16();
+    out.reserve(out.size() + text.size());
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = src[i];
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            dst[i] = static_cast<char>(c);
-            continue;
-        }
-        const unsigned char byte = encode_special(c);
-        if (byte == 0) {
-            out.truncate(start + i);
+        const int byte = windows_1252_byte(text[i].unicode());
+        if (byte < 0)
             return i;
-        }
-        dst[i] = static_cast<char>(byte);
+        out.append(char(byte));
     }
     return -1;
 }

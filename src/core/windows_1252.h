@@ -15,6 +15,17 @@ std::optional<char16_t> windows_1252_char(unsigned char byte);
 /** Decodes `bytes`, or gives no value when they hold an undefined byte. */
 std::optional<QString> decode_windows_1252(QByteArrayView bytes);
 
+/** The byte of a character outside ASCII and Latin-1's one-to-one range, or -1 when the code page lacks it. */
+int windows_1252_special_byte(char16_t c);
+
+/** The byte that stands for `c`, or -1 when the code page lacks it. */
+inline int windows_1252_byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    return windows_1252_special_byte(c);
+}
+
 /**
  * Appends the windows-1252 form of `text` to `out`. On a character the code page cannot hold it stops
  * and returns the index of that character in `text`; otherwise it returns -1.

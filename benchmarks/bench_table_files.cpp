@@ -1,0 +1,176 @@
+// Reading and writing table files, each next to the floor of the plain work underneath it.
+
+#include "atomic_file.h"
+#include "file_parser.h"
+#include "table_generator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const QByteArray &table_bytes(int rows, int columns)
+{
+    static std::map<std::pair<int, int>, QByteArray> cache;
+    QByteArray &bytes = cache[{rows, columns}];
+    if (bytes.isEmpty())
+        bytes = generate_table_bytes(rows, columns);
+    return bytes;
+}
+
+void set_bytes_processed(benchmark::State &state, qsizetype bytes)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+// Reading as the editor does: decode, split, infer the kinds, then every cell's text.
+void BM_Read(benchmark::State &state)
+{
+    const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        ParseResult result = parse_table_bytes(bytes);
+        const TableData &table = result.table->table;
+        std::vector<QString> texts;
+        texts.reserve(size_t(table.row_count() * table.column_count()));
+        for (qsizetype r = 0; r < table.row_count(); ++r) {
+            for (qsizetype c = 0; c < table.column_count(); ++c)
+                texts.push_back(cell_text(table.cell(r, c)));
+        }
+        benchmark::DoNotOptimize(texts.data());
+    }
+    set_bytes_processed(state, bytes.size());
+}
+
+// Floor: split the same bytes into lines and fields, each field its own QString (the program's text type).
+void BM_FloorSplitToQString(benchmark::State &state)
+{
+    const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        std::vector<QString> fields;
+        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
+        const char *p = bytes.constData();
+        const char *end = p + bytes.size();
+        const char *start = p;
+        for (; p < end; ++p) {
+            if (*p == '\t' || *p == '\r' || *p == '\n') {
+                if (*p != '\n' || p[-1] != '\r')
+                    fields.push_back(QString::fromLatin1(start, p - start));
+                start = p + 1;
+            }
+        }
+        benchmark::DoNotOptimize(fields.data());
+    }
+    set_bytes_processed(state, bytes.size());
+}
+
+// Floor: the same split into std::string fields, which keep short texts inline without allocating.
+void BM_FloorSplitToStdString(benchmark::State &state)
+{
+    const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        std::vector<std::string> fields;
+        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
+        const char *p = bytes.constData();
+        const char *end = p + bytes.size();
+        const char *start = p;
+        for (; p < end; ++p) {
+            if (*p == '\t' || *p == '\r' || *p == '\n') {
+                if (*p != '\n' || p[-1] != '\r')
+                    fields.emplace_back(start, size_t(p - start));
+                start = p + 1;
+            }
+        }
+        benchmark::DoNotOptimize(fields.data());
+    }
+    set_bytes_processed(state, bytes.size());
+}
+
+// The table the window hands the writer: every cell a text.
+TableData text_table(int rows, int columns)
+{
+    const TableData read = parse_table_bytes(table_bytes(rows, columns)).table->table;
+    QList<QStringList> texts;
+    for (qsizetype r = 0; r < read.row_count(); ++r) {
+        QStringList row;
+        for (qsizetype c = 0; c < read.column_count(); ++c)
+            row.append(cell_text(read.cell(r, c)));
+        texts.append(row);
+    }
+    return TableData::from_texts(read.columns(), texts);
+}
+
+// Writing as the editor does: encode and check every text, then replace the file in one rename.
+void BM_Write(benchmark::State &state)
+{
+    const TableData table = text_table(int(state.range(0)), int(state.range(1)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const EncodeResult encoded = encode_table(table);
+        size = encoded.bytes->size();
+        if (replace_file_contents(path, *encoded.bytes))
+            state.SkipWithError("write failed");
+    }
+    set_bytes_processed(state, size);
+}
+
+// The encoding part of writing alone: checking and converting every text.
+void BM_Encode(benchmark::State &state)
+{
+    const TableData table = text_table(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        const EncodeResult encoded = encode_table(table);
+        benchmark::DoNotOptimize(encoded.bytes->data());
+    }
+}
+
+// Floor: write the same bytes with one write to a plain file.
+void BM_FloorWrite(benchmark::State &state)
+{
+    const QByteArray bytes = *encode_table(text_table(int(state.range(0)), int(state.range(1)))).bytes;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+            || file.write(bytes) != bytes.size())
+            state.SkipWithError("write failed");
+    }
+    set_bytes_processed(state, bytes.size());
+}
+
+void table_sizes(benchmark::internal::Benchmark *b)
+{
+    b->Args({1000, 300})->Args({20000, 60})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_Read)->Apply(table_sizes);
+BENCHMARK(BM_FloorSplitToQString)->Apply(table_sizes);
+BENCHMARK(BM_FloorSplitToStdString)->Apply(table_sizes);
+BENCHMARK(BM_Write)->Apply(table_sizes);
+BENCHMARK(BM_Encode)->Apply(table_sizes);
+BENCHMARK(BM_FloorWrite)->Apply(table_sizes);
+
+// Keep freed memory in the process, as a long-running editor's heap does, so that every iteration
+// does not pay the kernel for fresh pages; reading and its floors are measured alike.
+int main(int argc, char **argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
