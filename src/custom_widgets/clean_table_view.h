@@ -40,6 +40,9 @@ public:
     /** The setting `debug_mode_enabled`, false when it is absent, not a boolean or unreadable. */
     bool _is_debug_enabled();
 
+    /** Whether an inline editor is open in the grid. */
+    bool is_editing() const { return state() == QAbstractItemView::EditingState; }
+
     /** Holds editing off for `ms` milliseconds; a hold under way is neither extended nor restarted. */
     void temporarily_disable_editing(int ms = 350);
 

@@ -1,6 +1,216 @@
+// The window's construction, menus, settings, View toggles and closing.
+
 #include "editor_window.h"
 
-EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent)
+#include "console.h"
+#include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/overlay_table_view.h"
+#include "settings_values.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+const QStringList EDITOR_WIDGET_TYPES = {u"QComboBox"_s, u"QLineEdit"_s, u"QSpinBox"_s, u"QDoubleSpinBox"_s,
+                                         u"QDateEdit"_s, u"QTimeEdit"_s, u"QDateTimeEdit"_s};
+
+EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent), prompter_(std::make_unique<DialogPrompter>(this))
 {
-    setWindowTitle(QStringLiteral("Morvane .txt Editor"));
+    setupUi(this);
+
+    const ordered_json files = config_manager.get_setting(u"workspace_files"_s, ordered_json::array());
+    if (files.is_array()) {
+        for (const ordered_json &file : files) {
+            if (file.is_string())
+                workspace_files.append(QString::fromStdString(file.get<std::string>()));
+        }
+    }
+
+    create_menus();
+    apply_initial_settings();
+    update_window_title();
+
+    connect(editorTabs, &QTabWidget::currentChanged, this, &EditorWindow::on_tab_changed);
+    connect(editorTabs, &QTabWidget::tabCloseRequested, this, &EditorWindow::on_tab_close);
+    connect(editorTabs->tabBar(), &QTabBar::tabBarClicked, this, &EditorWindow::on_tab_bar_clicked);
+
+    populate_workspace_tree();
+    connect(workspaceTree, &QTreeWidget::itemActivated, this, &EditorWindow::load_workspace_item);
+    workspaceTree->installEventFilter(this);
+    workspaceTree->viewport()->installEventFilter(this);
+
+    setAcceptDrops(true);
 }
+
+EditorWindow::~EditorWindow() = default;
+
+void EditorWindow::set_prompter(std::unique_ptr<Prompter> prompter)
+{
+    prompter_ = std::move(prompter);
+}
+
+void EditorWindow::create_menus()
+{
+    struct Entry {
+        QString text;
+        QKeySequence shortcut;
+        void (EditorWindow::*slot)();
+    };
+    auto add_menu = [this](const QString &title, const QList<Entry> &entries) {
+        QMenu *menu = menubar->addMenu(title);
+        for (const Entry &entry : entries) {
+            if (entry.text.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            auto *action = new QAction(entry.text, this);
+            action->setShortcut(entry.shortcut);
+            connect(action, &QAction::triggered, this, entry.slot);
+            menu->addAction(action);
+        }
+        return menu;
+    };
+    const Entry separator{QString(), QKeySequence(), nullptr};
+
+    add_menu(u"&File"_s, {
+                             {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
+                             {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
+                             {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
+                             {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as},
+                         });
+    add_menu(u"&Edit"_s, {
+                             {u"&Undo"_s, QKeySequence::Undo, &EditorWindow::undo},
+                             {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo},
+                             separator,
+                             {u"&Find && Replace..."_s, QKeySequence::Find, &EditorWindow::show_search_replace},
+                             separator,
+                             {u"&Copy"_s, QKeySequence::Copy, &EditorWindow::copy_selection},
+                             {u"Cu&t"_s, QKeySequence::Cut, &EditorWindow::cut_selection},
+                             {u"&Paste"_s, QKeySequence::Paste, &EditorWindow::paste_selection},
+                             separator,
+                             {u"&Clear Contents"_s, QKeySequence::Delete, &EditorWindow::clear_selection},
+                             {u"Select &All"_s, QKeySequence::SelectAll, &EditorWindow::select_all},
+                         });
+
+    QMenu *view_menu = menubar->addMenu(u"&View"_s);
+    freeze_col_action = new QAction(u"Freeze First Column"_s, this);
+    freeze_col_action->setCheckable(true);
+    freeze_col_action->setChecked(false);
+    connect(freeze_col_action, &QAction::triggered, this, &EditorWindow::toggle_freeze_first_column);
+    view_menu->addAction(freeze_col_action);
+
+    show_letters_action = new QAction(u"Show Column Letters (A, B, C)"_s, this);
+    show_letters_action->setCheckable(true);
+    show_letters_action->setChecked(setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));
+    connect(show_letters_action, &QAction::triggered, this, &EditorWindow::toggle_show_column_letters);
+    view_menu->addAction(show_letters_action);
+
+    add_menu(u"&Settings"_s, {{u"&Settings..."_s, QKeySequence(), &EditorWindow::show_settings}});
+    add_menu(u"&Workspace"_s,
+             {
+                 {u"&Save Workspace..."_s, QKeySequence(u"Ctrl+Shift+S"_s), &EditorWindow::action_save_workspace},
+                 {u"&Load Workspace..."_s, QKeySequence(u"Ctrl+Shift+O"_s), &EditorWindow::action_load_workspace},
+                 {u"&Delete Workspace..."_s, QKeySequence(), &EditorWindow::action_delete_workspace},
+                 separator,
+                 {u"&Add File to Panel..."_s, QKeySequence(u"Ctrl+Shift+A"_s),
+                  &EditorWindow::add_file_to_workspace_panel},
+                 {u"&Remove Selected from Panel"_s, QKeySequence(u"Del"_s),
+                  &EditorWindow::remove_selected_from_workspace_panel},
+             });
+}
+
+bool EditorWindow::_is_debug_enabled()
+{
+    return setting_truth(config_manager.get_setting(u"debug_mode_enabled"_s, false));
+}
+
+void EditorWindow::debug_print(const QStringList &values)
+{
+    if (_is_debug_enabled())
+        print_line((QStringList{u"[DEBUG]"_s} + values).join(u' '));
+}
+
+void EditorWindow::apply_initial_settings()
+{
+    CleanTableView *view = tableView;
+    if (!view)
+        return;
+
+    const bool frozen = setting_truth(config_manager.get_setting(u"freeze_first_column_enabled"_s, false));
+    freeze_col_action->setChecked(frozen);
+    view->set_first_column_frozen(frozen);
+
+    view->setCrosshairGuidesEnabled(setting_truth(config_manager.get_setting(u"crosshair_enabled"_s, true)));
+    view->setCrosshairHoverEnabled(setting_truth(config_manager.get_setting(u"crosshair_hover_enabled"_s, true)));
+    view->setCrosshairWidth(setting_as_clamped_int(config_manager.get_setting(u"crosshair_thickness"_s, 1), 1, 1, 6));
+
+    show_letters_action->setChecked(
+        setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));
+    view->horizontalHeader()->viewport()->update();
+    view->frozen_column_view->horizontalHeader()->viewport()->update();
+
+    const int min_section =
+        setting_as_clamped_int(config_manager.get_setting(u"header_min_section_size"_s, 40), 40, 10, 1000);
+    view->horizontalHeader()->setMinimumSectionSize(min_section);
+    view->frozen_row_view->horizontalHeader()->setMinimumSectionSize(min_section);
+}
+
+void EditorWindow::toggle_freeze_first_column(bool frozen)
+{
+    CleanTableView *view = tableView;
+    if (!data_frame || data_frame->column_count() == 0 || !view) {
+        freeze_col_action->setChecked(false);
+        return;
+    }
+    view->set_first_column_frozen(frozen);
+    config_manager.set_setting(u"freeze_first_column_enabled"_s, frozen);
+    print_line(frozen ? u"Freeze first column enabled."_s : u"Freeze first column disabled."_s);
+}
+
+void EditorWindow::toggle_show_column_letters(bool enabled)
+{
+    config_manager.set_setting(u"show_column_letters_enabled"_s, enabled);
+    if (CleanTableView *view = tableView) {
+        view->horizontalHeader()->viewport()->update();
+        view->frozen_column_view->horizontalHeader()->viewport()->update();
+    }
+}
+
+void EditorWindow::closeEvent(QCloseEvent *event)
+{
+    if (current_file_path) {
+        const QString path = document_path(*current_file_path);
+        if (!workspace_files.contains(path))
+            workspace_files.append(path);
+    }
+    _persist_workspace_files();
+    QMainWindow::closeEvent(event);
+}
+
+// Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
+void EditorWindow::open_bound_file() {}
+void EditorWindow::show_search_replace() {}
+void EditorWindow::copy_selection() {}
+void EditorWindow::cut_selection() {}
+void EditorWindow::paste_selection() {}
+void EditorWindow::clear_selection() {}
+void EditorWindow::select_all() {}
+void EditorWindow::show_settings() {}
+void EditorWindow::action_save_workspace() {}
+void EditorWindow::action_load_workspace() {}
+void EditorWindow::action_delete_workspace() {}
+void EditorWindow::add_file_to_workspace_panel() {}
+void EditorWindow::remove_selected_from_workspace_panel() {}
+void EditorWindow::on_header_clicked(int) {}
+void EditorWindow::save_file() {}
+void EditorWindow::save_file_as() {}
+void EditorWindow::undo() {}
+void EditorWindow::redo() {}
+void EditorWindow::on_item_changed(QStandardItem *) {}

@@ -1,10 +1,137 @@
 #pragma once
 
-#include <QMainWindow>
+#include "config_manager.h"
+#include "prompter.h"
+#include "table_data.h"
+#include "ui_main_window.h"
 
-/** The editor's main window. */
-class EditorWindow : public QMainWindow {
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CleanTableView;
+class DataFileBinding;
+class QAction;
+class QStandardItem;
+class QTreeWidgetItem;
+
+/** The widget classes that count as an open inline cell editor, in the order they are searched for. */
+extern const QStringList EDITOR_WIDGET_TYPES;
+
+/** What detection tells the open flow about a file. */
+struct FileTypeGuess {
+    QString file_type = QStringLiteral("unknown");
+    QString confidence = QStringLiteral("none");
+    std::optional<QString> binding_key;
+};
+
+/**
+ * The main window: the workspace panel, the document tabs and their grids, and every operation of the
+ * menus. It owns what all documents share; the current document's table, path, binding and grid are
+ * `data_frame`, `current_file_path`, `current_binding` and `tableView`.
+ */
+class EditorWindow : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 public:
     explicit EditorWindow(QWidget *parent = nullptr);
+    ~EditorWindow() override;
+
+    /** Replaces the dialogs the window asks its questions with (tests script their answers). */
+    void set_prompter(std::unique_ptr<Prompter> prompter);
+    Prompter &prompter() { return *prompter_; }
+
+    /** The absolute, cleaned form of `path` that identifies a document. */
+    static QString document_path(const QString &path);
+
+    // The current document.
+    /** The current document's table: while the document is open, the very object of its cache entry. */
+    std::shared_ptr<TableData> data_frame;
+    std::optional<QString> current_file_path;
+    std::shared_ptr<DataFileBinding> current_binding;
+    QPointer<CleanTableView> tableView;
+
+    bool _tracking_changes = true;
+    ConfigManager config_manager;
+    QStringList workspace_files;
+
+    // Per-document maps, keyed by document path.
+    QHash<QString, std::shared_ptr<DataFileBinding>> open_files;
+    QHash<QString, std::shared_ptr<TableData>> _file_data_cache;
+    QHash<QString, CleanTableView *> _tabs;
+    QList<QPointer<CleanTableView>> _all_views_cache;
+
+    QAction *freeze_col_action = nullptr;
+    QAction *show_letters_action = nullptr;
+
+    // Open flow and display.
+    void _load_file_path(const QString &file_path);
+    void _open_in_tab(const QString &file_path, std::shared_ptr<DataFileBinding> binding,
+                      std::shared_ptr<TableData> df);
+    void display_data_in_table();
+    void apply_initial_settings();
+    void update_window_title();
+    /** Prints "[DEBUG]" and the values when the setting debug_mode_enabled is on. */
+    void debug_print(const QStringList &values);
+
+    // Tabs.
+    int _get_tab_index_for_path(const QString &path) const;
+    void _close_all_active_editors();
+    void _update_all_views_cache();
+    /** A table of the current grid's texts and header names, or no value without a grid. */
+    std::optional<TableData> get_data_from_table() const;
+    static std::optional<TableData> table_from_grid(const CleanTableView *view);
+
+    // The workspace panel's list.
+    void populate_workspace_tree();
+    void _persist_workspace_files();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void open_file();
+    void open_bound_file();
+    void save_file();
+    void save_file_as();
+    void undo();
+    void redo();
+    void show_search_replace();
+    void copy_selection();
+    void cut_selection();
+    void paste_selection();
+    void clear_selection();
+    void select_all();
+    void toggle_freeze_first_column(bool frozen);
+    void toggle_show_column_letters(bool enabled);
+    void show_settings();
+    void action_save_workspace();
+    void action_load_workspace();
+    void action_delete_workspace();
+    void add_file_to_workspace_panel();
+    void remove_selected_from_workspace_panel();
+    void load_workspace_item(QTreeWidgetItem *item, int column);
+
+    void on_tab_changed(int index);
+    void on_tab_bar_clicked(int index);
+    void on_tab_close(int index);
+    void on_item_changed(QStandardItem *item);
+    void on_header_clicked(int logical_index);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void create_menus();
+    FileTypeGuess _detect_file_type(const QString &file_path) const;
+    void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
+    bool _is_debug_enabled();
+
+    std::unique_ptr<Prompter> prompter_;
 };

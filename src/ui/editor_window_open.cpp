@@ -1,0 +1,244 @@
+// The open flow: from a chosen, dropped or listed path to a document shown in its own tab.
+
+#include "editor_window.h"
+
+#include "column_letters.h"
+#include "console.h"
+#include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/custom_header_view.h"
+#include "file_parser.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The local ".txt" files among the dragged or dropped URLs, in their order.
+QStringList dropped_table_files(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() && url.toLocalFile().endsWith(u".txt"_s, Qt::CaseInsensitive))
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+QString file_name_of(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString EditorWindow::document_path(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void EditorWindow::open_file()
+{
+    const QStringList chosen = prompter_->open_file_names(u"Open .txt files"_s, u"Text Files (*.txt)"_s);
+    if (chosen.isEmpty())
+        return;
+    _append_to_workspace_files(chosen, true);
+    for (const QString &path : chosen)
+        _load_file_path(path);
+}
+
+void EditorWindow::_append_to_workspace_files(const QStringList &paths, bool refresh_panel)
+{
+    bool appended = false;
+    for (const QString &path : paths) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (!workspace_files.contains(absolute)) {
+            workspace_files.append(absolute);
+            appended = true;
+        }
+    }
+    if (appended) {
+        if (refresh_panel)
+            populate_workspace_tree();
+        _persist_workspace_files();
+    }
+}
+
+FileTypeGuess EditorWindow::_detect_file_type(const QString &) const
+{
+    return {}; // the no-match result until tables are recognised
+}
+
+void EditorWindow::_load_file_path(const QString &file_path)
+{
+    if (file_path.isEmpty())
+        return;
+    const QString path = document_path(file_path);
+
+    const FileTypeGuess guess = _detect_file_type(path);
+    const QString encoding = auto_detect_encoding(path);
+    std::shared_ptr<DataFileBinding> binding;
+
+    print_line(u"Auto-detection results:"_s);
+    print_line(u"  File: "_s + file_name_of(path));
+    print_line(u"  Type: %1 (confidence: %2)"_s.arg(guess.file_type, guess.confidence));
+    print_line(u"  Encoding: "_s + encoding);
+
+    std::optional<TableData> table = open_txt_file(path);
+    if (!table) {
+        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s);
+        return;
+    }
+    print_line(u"File loaded successfully! Type: %1, Encoding: %2"_s.arg(guess.file_type, encoding));
+
+    if (binding)
+        open_files.insert(path, binding);
+    if (!_tabs.contains(path))
+        _file_data_cache.insert(path, std::make_shared<TableData>(*table));
+
+    if (!workspace_files.contains(QFileInfo(path).absoluteFilePath())) {
+        workspace_files.append(QFileInfo(path).absoluteFilePath());
+        populate_workspace_tree();
+    }
+    _persist_workspace_files();
+
+    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+}
+
+void EditorWindow::_open_in_tab(const QString &file_path, std::shared_ptr<DataFileBinding> binding,
+                                std::shared_ptr<TableData> df)
+{
+    const QString path = document_path(file_path);
+    _close_all_active_editors();
+
+    if (const int index = _get_tab_index_for_path(path); index >= 0) {
+        editorTabs->setCurrentIndex(index);
+        current_file_path = path;
+        current_binding = binding ? binding : open_files.value(path);
+        const std::shared_ptr<TableData> cached = _file_data_cache.value(path);
+        data_frame = cached ? cached : df;
+        tableView = _tabs.value(path);
+        update_window_title();
+        return;
+    }
+
+    auto *view = new CleanTableView(editorTabs);
+    view->setObjectName(u"tableView_"_s + file_name_of(path));
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    tableView = view;
+    current_file_path = path;
+    current_binding = binding;
+    data_frame = df;
+    display_data_in_table();
+
+    _tabs.insert(path, view);
+    editorTabs->addTab(view, file_name_of(path));
+    editorTabs->setCurrentWidget(view);
+    view->temporarily_disable_editing(400);
+    update_window_title();
+}
+
+void EditorWindow::display_data_in_table()
+{
+    CleanTableView *view = tableView;
+    if (!data_frame || !view)
+        return;
+    const TableData &table = *data_frame;
+    const int rows = int(table.row_count());
+    const int columns = int(table.column_count());
+
+    auto *model = new QStandardItemModel(rows, columns, view);
+    model->setHorizontalHeaderLabels(table.columns());
+    for (int c = 0; c < columns; ++c) {
+        if (QStandardItem *header = model->horizontalHeaderItem(c))
+            header->setToolTip(u"%1: %2"_s.arg(index_to_column_letters(c), table.column_name(c)));
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            model->setItem(r, c, new QStandardItem(cell_text(table.cell(r, c))));
+    }
+
+    view->setModel(model);
+    connect(model, &QStandardItemModel::itemChanged, this, &EditorWindow::on_item_changed);
+
+    auto *header = view->horizontalHeader();
+    connect(header, &QHeaderView::sectionClicked, view, &CleanTableView::select_column);
+    if (auto *custom = qobject_cast<CustomHeaderView *>(header))
+        connect(custom, &CustomHeaderView::rightClicked, this, &EditorWindow::on_header_clicked);
+
+    apply_initial_settings();
+    print_line(u"Data displayed in table."_s);
+}
+
+void EditorWindow::update_window_title()
+{
+    QString title = u"Morvane .txt Editor"_s;
+    if (current_file_path)
+        title += u" - "_s + file_name_of(*current_file_path);
+    setWindowTitle(title);
+}
+
+void EditorWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!dropped_table_files(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EditorWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!dropped_table_files(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EditorWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList files = dropped_table_files(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    _load_file_path(files.first()); // later files of the same drop are not opened
+    event->acceptProposedAction();
+}
+
+bool EditorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Drags over the panel arrive at its viewport, so the filter watches both.
+    if (watched != workspaceTree && watched != workspaceTree->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (dropped_table_files(drag->mimeData()).isEmpty())
+            break;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            break;
+        _append_to_workspace_files(dropped_table_files(drop->mimeData()), true);
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

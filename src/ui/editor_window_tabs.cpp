@@ -1,0 +1,203 @@
+// Documents in tabs: switching, closing, and closing inline editors before a grid is hidden.
+
+#include "editor_window.h"
+
+#include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/overlay_table_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether `widget` or one of its first `steps` ancestors is `view` or one of its panes or viewports.
+bool owned_by(const QWidget *widget, const CleanTableView *view, int steps)
+{
+    const QWidget *surfaces[] = {view,
+                                 view->viewport(),
+                                 view->frozen_column_view,
+                                 view->frozen_column_view->viewport(),
+                                 view->frozen_row_view,
+                                 view->frozen_row_view->viewport()};
+    for (int i = 0; widget && i < steps; ++i, widget = widget->parentWidget()) {
+        if (std::find(std::begin(surfaces), std::end(surfaces), widget) != std::end(surfaces))
+            return true;
+    }
+    return false;
+}
+
+bool is_editor_widget(const QObject *object)
+{
+    for (const QString &type : EDITOR_WIDGET_TYPES) {
+        if (object->inherits(type.toLatin1().constData()))
+            return true;
+    }
+    return false;
+}
+
+QString view_name(const CleanTableView *view)
+{
+    return view->objectName().isEmpty() ? u"CleanTableView(0x%1)"_s.arg(quintptr(view), 0, 16) : view->objectName();
+}
+
+// Closes an editor through its grid, which writes nothing into the model.
+void close_editor(CleanTableView *view, QWidget *editor)
+{
+    const bool closed = QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                                                  Q_ARG(QAbstractItemDelegate::EndEditHint,
+                                                        QAbstractItemDelegate::SubmitModelCache));
+    if (!closed) {
+        QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+} // namespace
+
+int EditorWindow::_get_tab_index_for_path(const QString &path) const
+{
+    CleanTableView *view = _tabs.value(path);
+    return view ? editorTabs->indexOf(view) : -1;
+}
+
+void EditorWindow::_update_all_views_cache()
+{
+    _all_views_cache.clear();
+    for (CleanTableView *view : std::as_const(_tabs))
+        _all_views_cache.append(view);
+    if (tableView && !_all_views_cache.contains(tableView))
+        _all_views_cache.append(tableView);
+}
+
+void EditorWindow::_close_all_active_editors()
+{
+    if (QWidget *focus = QApplication::focusWidget()) {
+        QWidget *editor = nullptr;
+        QWidget *walker = focus;
+        for (int i = 0; walker && i < 10; ++i, walker = walker->parentWidget()) {
+            if (is_editor_widget(walker))
+                editor = walker;
+        }
+        if (qobject_cast<QLineEdit *>(editor) && qobject_cast<QComboBox *>(editor->parentWidget()))
+            editor = editor->parentWidget();
+
+        CleanTableView *owner = nullptr;
+        for (const QPointer<CleanTableView> &view : std::as_const(_all_views_cache)) {
+            if (view && owned_by(editor ? editor : focus, view, 12)) {
+                owner = view;
+                break;
+            }
+        }
+        if (editor && owner) {
+            debug_print({u"[Editors] Closing focused editor %1 in view %2"_s.arg(
+                QString::fromLatin1(editor->metaObject()->className()), view_name(owner))});
+            close_editor(owner, editor);
+            return;
+        }
+    }
+
+    for (const QPointer<CleanTableView> &view : std::as_const(_all_views_cache)) {
+        if (!view)
+            continue;
+        debug_print({u"[Editors] Scanning view %1 for active editors"_s.arg(view_name(view))});
+        if (!view->is_editing() || !view->currentIndex().isValid())
+            continue;
+        for (const QString &type : EDITOR_WIDGET_TYPES) {
+            for (QWidget *child : view->findChildren<QWidget *>()) {
+                if (QString::fromLatin1(child->metaObject()->className()) != type || !owned_by(child, view, 9))
+                    continue;
+                debug_print({u"[Editors] Closing editor %1 from view %2"_s.arg(type, view->objectName())});
+                close_editor(view, child);
+            }
+        }
+    }
+}
+
+std::optional<TableData> EditorWindow::table_from_grid(const CleanTableView *view)
+{
+    const auto *model = view ? qobject_cast<const QStandardItemModel *>(view->model()) : nullptr;
+    if (!model)
+        return std::nullopt;
+    QStringList columns;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QStandardItem *header = model->horizontalHeaderItem(c);
+        columns.append(header ? header->text() : QString());
+    }
+    QList<QStringList> rows;
+    rows.reserve(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        row.reserve(columns.size());
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QStandardItem *item = model->item(r, c);
+            row.append(item ? item->text() : QString());
+        }
+        rows.append(std::move(row));
+    }
+    return TableData::from_texts(columns, rows);
+}
+
+std::optional<TableData> EditorWindow::get_data_from_table() const
+{
+    return table_from_grid(tableView);
+}
+
+void EditorWindow::on_tab_changed(int index)
+{
+    if (index < 0 || index >= editorTabs->count())
+        return;
+    _close_all_active_editors();
+    auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+    const QString path = _tabs.key(view);
+    if (!view || path.isEmpty())
+        return;
+
+    tableView = view;
+    current_file_path = path;
+    current_binding = open_files.value(path);
+    data_frame = _file_data_cache.value(path);
+    if (!data_frame) {
+        if (std::optional<TableData> table = table_from_grid(view)) {
+            data_frame = std::make_shared<TableData>(std::move(*table));
+            _file_data_cache.insert(path, data_frame);
+        }
+    }
+    apply_initial_settings();
+    update_window_title();
+    _update_all_views_cache();
+}
+
+void EditorWindow::on_tab_bar_clicked(int)
+{
+    _close_all_active_editors(); // Qt reports the click before the current tab changes
+}
+
+void EditorWindow::on_tab_close(int index)
+{
+    if (index < 0 || index >= editorTabs->count())
+        return;
+    auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+    const QString path = _tabs.key(view);
+    if (!path.isEmpty()) {
+        _tabs.remove(path);
+        if (std::optional<TableData> table = table_from_grid(view))
+            _file_data_cache.insert(path, std::make_shared<TableData>(std::move(*table)));
+    }
+    _all_views_cache.removeAll(view);
+    editorTabs->removeTab(index);
+    if (view)
+        view->deleteLater();
+
+    if (editorTabs->count() == 0) {
+        tableView = nullptr;
+        current_file_path.reset();
+        current_binding.reset();
+        data_frame.reset();
+        update_window_title();
+    }
+}

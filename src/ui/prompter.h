@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+/**
+ * Every modal question the window asks: message boxes, input dialogs, file dialogs and the colour
+ * dialog. The window owns one; tests give it a scripted one that answers and records what was shown.
+ */
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    /** A warning message box with an OK button. */
+    virtual void warn(const QString &title, const QString &text) = 0;
+    /** An information message box with an OK button. */
+    virtual void inform(const QString &title, const QString &text) = 0;
+    /** A question with Yes and No, No being the default button; true for Yes. */
+    virtual bool ask_yes_no(const QString &title, const QString &text) = 0;
+    /** A line of text; no value when cancelled. */
+    virtual std::optional<QString> ask_text(const QString &title, const QString &label, const QString &initial) = 0;
+    /** One of `items`, `current` preselected; no value when cancelled. */
+    virtual std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,
+                                            int current, bool editable) = 0;
+    /** A whole number within [minimum, maximum]; no value when cancelled. */
+    virtual std::optional<int> ask_int(const QString &title, const QString &label, int value, int minimum,
+                                       int maximum) = 0;
+    /** A real number within [minimum, maximum] with `decimals` decimals; no value when cancelled. */
+    virtual std::optional<double> ask_double(const QString &title, const QString &label, double value,
+                                             double minimum, double maximum, int decimals) = 0;
+    /** Existing files to open; empty when cancelled. */
+    virtual QStringList open_file_names(const QString &caption, const QString &filter) = 0;
+    /** A file to save to; empty when cancelled. */
+    virtual QString save_file_name(const QString &caption, const QString &filter) = 0;
+    /** A colour; no value when cancelled. */
+    virtual std::optional<QColor> ask_color(const QColor &initial, const QString &title) = 0;
+};
+
+/** The real dialogs, modal over `parent`. */
+class DialogPrompter : public Prompter {
+public:
+    explicit DialogPrompter(QWidget *parent) : parent_(parent) {}
+
+    void warn(const QString &title, const QString &text) override;
+    void inform(const QString &title, const QString &text) override;
+    bool ask_yes_no(const QString &title, const QString &text) override;
+    std::optional<QString> ask_text(const QString &title, const QString &label, const QString &initial) override;
+    std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,
+                                    int current, bool editable) override;
+    std::optional<int> ask_int(const QString &title, const QString &label, int value, int minimum,
+                               int maximum) override;
+    std::optional<double> ask_double(const QString &title, const QString &label, double value, double minimum,
+                                     double maximum, int decimals) override;
+    QStringList open_file_names(const QString &caption, const QString &filter) override;
+    QString save_file_name(const QString &caption, const QString &filter) override;
+    std::optional<QColor> ask_color(const QColor &initial, const QString &title) override;
+
+private:
+    QWidget *parent_;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+// A Prompter for widget tests: answers from queues the test fills, and records every question asked.
+
+#include "prompter.h"
+
+#include <QList>
+#include <QQueue>
+
+struct ShownDialog {
+    QString kind; // "warn", "inform", "ask_yes_no", "ask_text", "ask_item", "ask_int", "ask_double",
+                  // "open_file_names", "save_file_name", "ask_color"
+    QString title;
+    QString text; // the message, label or caption
+    QStringList items;
+
+    QString summary() const { return kind + QStringLiteral(": ") + title + QStringLiteral(" | ") + text; }
+};
+
+class ScriptedPrompter : public Prompter {
+public:
+    QList<ShownDialog> shown;
+    QQueue<bool> yes_no;
+    QQueue<std::optional<QString>> texts; // answers to ask_text and ask_item
+    QQueue<std::optional<int>> ints;
+    QQueue<std::optional<double>> doubles;
+    QQueue<QStringList> open_files;
+    QQueue<QString> save_files;
+    QQueue<std::optional<QColor>> colors;
+
+    QStringList summaries() const
+    {
+        QStringList list;
+        for (const ShownDialog &dialog : shown)
+            list.append(dialog.summary());
+        return list;
+    }
+
+    void warn(const QString &title, const QString &text) override { shown.append({QStringLiteral("warn"), title, text, {}}); }
+    void inform(const QString &title, const QString &text) override
+    {
+        shown.append({QStringLiteral("inform"), title, text, {}});
+    }
+    bool ask_yes_no(const QString &title, const QString &text) override
+    {
+        shown.append({QStringLiteral("ask_yes_no"), title, text, {}});
+        return !yes_no.isEmpty() && yes_no.dequeue();
+    }
+    std::optional<QString> ask_text(const QString &title, const QString &label, const QString &) override
+    {
+        shown.append({QStringLiteral("ask_text"), title, label, {}});
+        return texts.isEmpty() ? std::nullopt : texts.dequeue();
+    }
+    std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items, int,
+                                    bool) override
+    {
+        shown.append({QStringLiteral("ask_item"), title, label, items});
+        return texts.isEmpty() ? std::nullopt : texts.dequeue();
+    }
+    std::optional<int> ask_int(const QString &title, const QString &label, int, int, int) override
+    {
+        shown.append({QStringLiteral("ask_int"), title, label, {}});
+        return ints.isEmpty() ? std::nullopt : ints.dequeue();
+    }
+    std::optional<double> ask_double(const QString &title, const QString &label, double, double, double,
+                                     int) override
+    {
+        shown.append({QStringLiteral("ask_double"), title, label, {}});
+        return doubles.isEmpty() ? std::nullopt : doubles.dequeue();
+    }
+    QStringList open_file_names(const QString &caption, const QString &filter) override
+    {
+        shown.append({QStringLiteral("open_file_names"), caption, filter, {}});
+        return open_files.isEmpty() ? QStringList() : open_files.dequeue();
+    }
+    QString save_file_name(const QString &caption, const QString &filter) override
+    {
+        shown.append({QStringLiteral("save_file_name"), caption, filter, {}});
+        return save_files.isEmpty() ? QString() : save_files.dequeue();
+    }
+    std::optional<QColor> ask_color(const QColor &, const QString &title) override
+    {
+        shown.append({QStringLiteral("ask_color"), title, QString(), {}});
+        return colors.isEmpty() ? std::nullopt : colors.dequeue();
+    }
+};
