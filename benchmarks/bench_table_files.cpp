@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
@@ -160,17 +158,3 @@ BENCHMARK(BM_FloorSplitToStdString)->Apply(table_sizes);
 BENCHMARK(BM_Write)->Apply(table_sizes);
 BENCHMARK(BM_Encode)->Apply(table_sizes);
 BENCHMARK(BM_FloorWrite)->Apply(table_sizes);
-
-// Keep freed memory in the process, as a long-running editor's heap does, so that every iteration
-// does not pay the kernel for fresh pages; reading and its floors are measured alike.
-int main(int argc, char **argv)
-{
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
