@@ -42,6 +42,7 @@ private slots:
     void closing_tabs();
     void closing_the_window_stores_the_panel_list();
     void frozen_column_pane_on_screen();
+    void keyboard_and_mouse_end_to_end();
 
 private:
     EditorWindow *make_window();
@@ -461,6 +462,37 @@ void TestEditorWindow::frozen_column_pane_on_screen()
     // The pane scrolled with the grid: its top visible row is the grid's.
     QCOMPARE(view->frozen_column_view->rowAt(0), view->rowAt(0));
     QVERIFY(view->rowAt(0) > 0);
+}
+
+// A user opens a table with the menu's shortcut, clicks a cell, presses Return and Ctrl+R.
+void TestEditorWindow::keyboard_and_mouse_end_to_end()
+{
+    EditorWindow &w = *make_window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    prompter_->open_files.enqueue({table(u"t.txt"_s, "id\tname\n1\ta\n2\tb\n3\tc\n")});
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w.editorTabs->count(), 1);
+
+    CleanTableView *view = w.tableView;
+    const QRect cell = view->visualRect(view->model()->index(0, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCOMPARE(view->currentIndex(), view->model()->index(0, 1));
+
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(view->currentIndex(), view->model()->index(1, 1));
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{view->model()->index(1, 1)});
+
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3); // the whole column "name"
+    for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
+        QCOMPARE(index.column(), 1);
+
+    // A click on a column header selects that column.
+    const int x = view->horizontalHeader()->sectionViewportPosition(0) + 5;
+    QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(view->selectionModel()->isSelected(view->model()->index(row, 0)));
 }
 
 QTEST_MAIN(TestEditorWindow)
