@@ -85,6 +85,10 @@ public:
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
+    /** The current grid's view state: column widths, scroll positions and current cell; {} without a grid. */
+    ordered_json _capture_table_state() const;
+    /** Applies a view state record to the current grid, as far as the grid allows. */
+    void _restore_table_state(const ordered_json &state);
 
     // The workspace panel's list.
     void populate_workspace_tree();

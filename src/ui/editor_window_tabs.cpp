@@ -3,11 +3,16 @@
 #include "editor_window.h"
 
 #include "custom_widgets/clean_table_view.h"
+#include "console.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "settings_values.h"
+#include "table_state.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -199,5 +204,52 @@ void EditorWindow::on_tab_close(int index)
         current_binding.reset();
         data_frame.reset();
         update_window_title();
+    }
+}
+
+ordered_json EditorWindow::_capture_table_state() const
+{
+    CleanTableView *view = tableView;
+    if (!view)
+        return ordered_json::object();
+    QList<int> widths;
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c)
+        widths.append(view->horizontalHeader()->sectionSize(c));
+
+    ordered_json current = nullptr;
+    if (const QModelIndex index = view->currentIndex(); index.isValid())
+        current = {{"row", index.row()}, {"col", index.column()}};
+    return {{"column_widths", column_width_record(widths)},
+            {"h_scroll", view->horizontalScrollBar()->value()},
+            {"v_scroll", view->verticalScrollBar()->value()},
+            {"current_index", current}};
+}
+
+void EditorWindow::_restore_table_state(const ordered_json &state)
+{
+    CleanTableView *view = tableView;
+    if (!state.is_object() || state.empty() || !view || !view->model())
+        return;
+    const ordered_json widths = state.value("column_widths", ordered_json{{"format", "raw"}, {"values", ordered_json::array()}});
+    for (const auto &[column, width] : column_widths_from_record(widths, view->model()->columnCount()))
+        view->horizontalHeader()->resizeSection(column, width);
+
+    auto scroll_value = [&](const char *name) {
+        return int(setting_as_whole_number(state.value(name, ordered_json(0))).value_or(0));
+    };
+    view->horizontalScrollBar()->setValue(scroll_value("h_scroll"));
+    view->verticalScrollBar()->setValue(scroll_value("v_scroll"));
+
+    const ordered_json current = state.value("current_index", ordered_json());
+    if (current.is_object()) {
+        const std::optional<long long> row = setting_as_whole_number(current.value("row", ordered_json()));
+        const std::optional<long long> col = setting_as_whole_number(current.value("col", ordered_json()));
+        if (row && col && *row >= 0 && *col >= 0) {
+            const QModelIndex index = view->model()->index(int(*row), int(*col));
+            view->setCurrentIndex(index);
+            if (index.isValid())
+                view->scrollTo(index);
+        }
     }
 }

@@ -43,6 +43,7 @@ private slots:
     void closing_the_window_stores_the_panel_list();
     void frozen_column_pane_on_screen();
     void keyboard_and_mouse_end_to_end();
+    void table_state_round_trip();
 
 private:
     EditorWindow *make_window();
@@ -493,6 +494,46 @@ void TestEditorWindow::keyboard_and_mouse_end_to_end()
     QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
     for (int row = 0; row < 3; ++row)
         QVERIFY(view->selectionModel()->isSelected(view->model()->index(row, 0)));
+}
+
+void TestEditorWindow::table_state_round_trip()
+{
+    EditorWindow &w = *make_window();
+    QCOMPARE(w._capture_table_state(), ordered_json::object()); // no grid
+    w.resize(500, 300);
+    w.show();
+    QByteArray content = "a\tb\tc\td\te\tf\n";
+    for (int r = 0; r < 60; ++r)
+        content += "1\t2\t3\t4\t5\t6\n";
+    w._load_file_path(table(u"t.txt"_s, content));
+    CleanTableView *view = w.tableView;
+    for (int c = 0; c < 6; ++c)
+        view->setColumnWidth(c, 90);
+    view->setColumnWidth(5, 40);
+    view->setCurrentIndex(view->model()->index(30, 2));
+    QApplication::processEvents();
+
+    const ordered_json state = w._capture_table_state();
+    QCOMPARE(state["column_widths"], ordered_json::parse(R"({"format":"compact","ranges":[{"width":90,"start":0,"end":4},{"width":40,"start":5,"end":5}]})"));
+    QCOMPARE(state["current_index"], ordered_json::parse(R"({"row":30,"col":2})"));
+    QVERIFY(state["v_scroll"].get<int>() > 0);
+    QCOMPARE(QString::fromStdString(state.dump()).left(17), u"{\"column_widths\":"_s); // member order
+
+    for (int c = 0; c < 6; ++c)
+        view->setColumnWidth(c, 60);
+    view->scrollToTop();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    w._restore_table_state(state);
+    QCOMPARE(view->columnWidth(0), 90);
+    QCOMPARE(view->columnWidth(5), 40);
+    QCOMPARE(view->currentIndex(), view->model()->index(30, 2));
+    QCOMPARE(w._capture_table_state(), state);
+
+    // A row of -1 leaves the current cell alone; a cell beyond the table leaves none.
+    w._restore_table_state(ordered_json::parse(R"({"current_index":{"row":-1,"col":0}})"));
+    QCOMPARE(view->currentIndex(), view->model()->index(30, 2));
+    w._restore_table_state(ordered_json::parse(R"({"current_index":{"row":99,"col":0}})"));
+    QVERIFY(!view->currentIndex().isValid());
 }
 
 QTEST_MAIN(TestEditorWindow)
