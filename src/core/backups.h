@@ -1,0 +1,40 @@
+#pragma once
+
+// Timestamped copies left beside a table file before it is overwritten, "{name}_{YYYYMMDD_HHMMSS}.bak",
+// of which the five newest (by modification time) are kept.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+/** Gives the current local time; tests pass their own to move time without waiting. */
+using BackupClock = std::function<QDateTime()>;
+
+/** How many backups of one file name stay in a directory. */
+inline constexpr int backups_kept = 5;
+
+/**
+ * The name part of a file name that its backups start with: the name without its last extension
+ * ("Levels.txt" gives "Levels", "a.b.txt" gives "a.b"). Leading dots do not start an extension.
+ */
+QString backup_base_name(const QString &file_name);
+
+/** Whether `file_name` is a backup of `base_name`: base_name, "_", 8 digits, "_", 6 digits, ".bak"; case
+ * counts. */
+bool is_backup_of(const QString &file_name, const QString &base_name);
+
+/**
+ * Copies the file at `file_path` (content, modification and access times, permission bits) to a backup
+ * beside it named by `clock` (the local time when empty), replacing a backup of the same name, prints
+ * "Backup created: {name}" and rotates the backups. Does nothing when no file exists there; a failure is
+ * printed as "Failed to create backup: {reason}" and nothing is rotated. Never throws.
+ */
+void create_backup(const QString &file_path, const BackupClock &clock = {}) noexcept;
+
+/**
+ * Deletes all but the five newest backups of `base_name` in `dir_path`, newest by modification time and,
+ * between equal times, the later name in character-code order first, printing "Removed old backup: {name}"
+ * after each. The first failure prints "Failed to cleanup old backups: {reason}" and ends it. Never throws.
+ */
+void cleanup_old_backups(const QString &dir_path, const QString &base_name) noexcept;
