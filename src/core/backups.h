@@ -20,8 +20,7 @@ inline constexpr int backups_kept = 5;
  */
 QString backup_base_name(const QString &file_name);
 
-/** Whether `file_name` is a backup of `base_name`: base_name, "_", 8 digits, "_", 6 digits, ".bak"; case
- * counts. */
+/** Whether `file_name` is a backup of `base_name`: base_name, "_", 8 digits, "_", 6 digits, ".bak". */
 bool is_backup_of(const QString &file_name, const QString &base_name);
 
 /**
