@@ -46,6 +46,9 @@ EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent), prompter_(std
     workspaceTree->installEventFilter(this);
     workspaceTree->viewport()->installEventFilter(this);
 
+    undo_histories.set_max_size(undo_max_size_from_setting(
+        config_manager.get_setting(u"undo_stack_max_size"_s, default_undo_max_size)));
+
     setAcceptDrops(true);
 }
 
@@ -209,8 +212,3 @@ void EditorWindow::action_delete_workspace() {}
 void EditorWindow::add_file_to_workspace_panel() {}
 void EditorWindow::remove_selected_from_workspace_panel() {}
 void EditorWindow::on_header_clicked(int) {}
-void EditorWindow::save_file() {}
-void EditorWindow::save_file_as() {}
-void EditorWindow::undo() {}
-void EditorWindow::redo() {}
-void EditorWindow::on_item_changed(QStandardItem *) {}

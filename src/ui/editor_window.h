@@ -1,9 +1,11 @@
 #pragma once
 
+#include "backups.h"
 #include "config_manager.h"
 #include "prompter.h"
 #include "table_data.h"
 #include "ui_main_window.h"
+#include "undo_stack.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +18,7 @@
 
 class CleanTableView;
 class DataFileBinding;
+class QAbstractItemModel;
 class QAction;
 class QStandardItem;
 class QTreeWidgetItem;
@@ -55,6 +58,14 @@ public:
     std::shared_ptr<DataFileBinding> current_binding;
     QPointer<CleanTableView> tableView;
 
+    /** One undo history per document, so that an entry is only ever applied where it was recorded. */
+    UndoHistories undo_histories;
+    /** The current document's history (an empty spare one while no document is current). */
+    UndoStack &undo_stack();
+
+    /** The clock backups are named by; the local time when empty. */
+    BackupClock backup_clock;
+
     bool _tracking_changes = true;
     ConfigManager config_manager;
     QStringList workspace_files;
@@ -89,6 +100,9 @@ public:
     ordered_json _capture_table_state() const;
     /** Applies a view state record to the current grid, as far as the grid allows. */
     void _restore_table_state(const ordered_json &state);
+
+    // Saving.
+    void create_backup(const QString &file_path);
 
     // The workspace panel's list.
     void populate_workspace_tree();
@@ -134,8 +148,14 @@ protected:
 private:
     void create_menus();
     FileTypeGuess _detect_file_type(const QString &file_path) const;
+    /** The path of the document whose grid shows `model`, or an empty text. */
+    QString _path_for_model(const QAbstractItemModel *model) const;
+    /** Writes `text` into a cell of `table`: "" leaves the cell without a value. */
+    static void _store_cell_text(TableData &table, int row, int col, const QString &text);
+    void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
     bool _is_debug_enabled();
 
     std::unique_ptr<Prompter> prompter_;
+    UndoStack spare_undo_stack_;
 };

@@ -176,6 +176,8 @@ void EditorWindow::display_data_in_table()
     if (auto *custom = qobject_cast<CustomHeaderView *>(header))
         connect(custom, &CustomHeaderView::rightClicked, this, &EditorWindow::on_header_clicked);
 
+    if (current_file_path)
+        undo_histories.history_for(*current_file_path).clear();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);
 }

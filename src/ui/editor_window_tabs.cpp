@@ -190,6 +190,7 @@ void EditorWindow::on_tab_close(int index)
     const QString path = _tabs.key(view);
     if (!path.isEmpty()) {
         _tabs.remove(path);
+        undo_histories.remove(path);
         if (std::optional<TableData> table = table_from_grid(view))
             _file_data_cache.insert(path, std::make_shared<TableData>(std::move(*table)));
     }

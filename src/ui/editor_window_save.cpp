@@ -1,0 +1,75 @@
+// Saving the current document, under its own name or a new one, with backups beside the file.
+
+#include "editor_window.h"
+
+#include "console.h"
+#include "custom_widgets/clean_table_view.h"
+#include "file_parser.h"
+
+#include <QFileInfo>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+void EditorWindow::create_backup(const QString &file_path)
+{
+    ::create_backup(file_path, backup_clock);
+}
+
+void EditorWindow::save_file()
+{
+    if (!current_file_path) {
+        save_file_as();
+        return;
+    }
+    const QString path = *current_file_path;
+    create_backup(path);
+    const std::optional<TableData> table = get_data_from_table();
+    if (!table)
+        return;
+    if (save_txt_file(*table, path))
+        print_line(u"File saved: "_s + path);
+    else
+        prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
+}
+
+void EditorWindow::save_file_as()
+{
+    const QString chosen = prompter_->save_file_name(u"Save .txt file"_s, u"Text Files (*.txt)"_s);
+    if (chosen.isEmpty())
+        return;
+    const QString path = document_path(chosen);
+
+    // Two tabs must never stand for one file: the other tab's edits would be overwritten on its next save.
+    if (CleanTableView *other = _tabs.value(path); other && other != tableView) {
+        prompter_->warn(u"Save Error"_s,
+                        u"%1 is open in another tab. Close that tab first or choose another name."_s.arg(
+                            QFileInfo(path).fileName()));
+        return;
+    }
+
+    if (QFileInfo::exists(path))
+        create_backup(path);
+    const std::optional<TableData> table = get_data_from_table();
+    if (!table || !current_file_path)
+        return;
+
+    const QString previous = *current_file_path;
+    if (previous != path) {
+        if (CleanTableView *view = _tabs.take(previous))
+            _tabs.insert(path, view);
+        if (std::shared_ptr<TableData> cached = _file_data_cache.take(previous))
+            _file_data_cache.insert(path, cached);
+        undo_histories.rename(previous, path);
+    }
+    current_file_path = path;
+    current_binding.reset();
+    if (const int index = editorTabs->indexOf(tableView); index >= 0)
+        editorTabs->setTabText(index, QFileInfo(path).fileName());
+    update_window_title();
+
+    if (save_txt_file(*table, path))
+        print_line(u"File saved as: "_s + path);
+    else
+        prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
+}
