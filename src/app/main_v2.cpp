@@ -1,5 +1,6 @@
 // The editor's entry point.
 
+#include "column_descriptions.h"
 #include "editor_window.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(message_filter);
 
     QApplication app(argc, argv);
+    create_description_specs_dir(); // beside the program, for the column descriptions
     EditorWindow window;
     window.setWindowTitle(QStringLiteral("Morvane .txt Editor"));
     window.setGeometry(100, 100, 1200, 800);

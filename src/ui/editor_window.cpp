@@ -2,6 +2,7 @@
 
 #include "editor_window.h"
 
+#include "column_descriptions.h"
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/overlay_table_view.h"
@@ -32,6 +33,8 @@ EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent), prompter_(std
                 workspace_files.append(QString::fromStdString(file.get<std::string>()));
         }
     }
+
+    unique_column_values = load_unique_column_values();
 
     create_menus();
     apply_initial_settings();
@@ -211,4 +214,14 @@ void EditorWindow::action_load_workspace() {}
 void EditorWindow::action_delete_workspace() {}
 void EditorWindow::add_file_to_workspace_panel() {}
 void EditorWindow::remove_selected_from_workspace_panel() {}
-void EditorWindow::on_header_clicked(int) {}
+
+void EditorWindow::on_header_clicked(int logical_index)
+{
+    if (!data_frame || !current_file_path || logical_index < 0 || logical_index >= data_frame->column_count())
+        return;
+    const QString name = data_frame->column_name(logical_index);
+    const QString description =
+        column_help_description(current_binding ? &*current_binding : nullptr, *current_file_path, name);
+    // Names and descriptions go into the rich text as they are, so markup in the metadata takes effect.
+    prompter_->inform(u"Column Help: "_s + name, u"<b>%1</b><br><br>%2"_s.arg(name, description));
+}

@@ -2,6 +2,7 @@
 
 #include "backups.h"
 #include "config_manager.h"
+#include "file_bindings.h"
 #include "prompter.h"
 #include "table_data.h"
 #include "ui_main_window.h"
@@ -17,7 +18,6 @@
 #include <optional>
 
 class CleanTableView;
-class DataFileBinding;
 class QAbstractItemModel;
 class QAction;
 class QStandardItem;
@@ -25,13 +25,6 @@ class QTreeWidgetItem;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
-
-/** What detection tells the open flow about a file. */
-struct FileTypeGuess {
-    QString file_type = QStringLiteral("unknown");
-    QString confidence = QStringLiteral("none");
-    std::optional<QString> binding_key;
-};
 
 /**
  * The main window: the workspace panel, the document tabs and their grids, and every operation of the
@@ -55,7 +48,7 @@ public:
     /** The current document's table: while the document is open, the very object of its cache entry. */
     std::shared_ptr<TableData> data_frame;
     std::optional<QString> current_file_path;
-    std::shared_ptr<DataFileBinding> current_binding;
+    std::optional<DataFileBinding> current_binding;
     QPointer<CleanTableView> tableView;
 
     /** One undo history per document, so that an entry is only ever applied where it was recorded. */
@@ -71,7 +64,9 @@ public:
     QStringList workspace_files;
 
     // Per-document maps, keyed by document path.
-    QHash<QString, std::shared_ptr<DataFileBinding>> open_files;
+    QHash<QString, DataFileBinding> open_files;
+    /** The value lists, by the name of their file in `specs` without ".json"; read once at construction. */
+    QMap<QString, ordered_json> unique_column_values;
     QHash<QString, std::shared_ptr<TableData>> _file_data_cache;
     QHash<QString, CleanTableView *> _tabs;
     QList<QPointer<CleanTableView>> _all_views_cache;
@@ -81,7 +76,7 @@ public:
 
     // Open flow and display.
     void _load_file_path(const QString &file_path);
-    void _open_in_tab(const QString &file_path, std::shared_ptr<DataFileBinding> binding,
+    void _open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
                       std::shared_ptr<TableData> df);
     void display_data_in_table();
     void apply_initial_settings();
@@ -147,7 +142,6 @@ protected:
 
 private:
     void create_menus();
-    FileTypeGuess _detect_file_type(const QString &file_path) const;
     /** The path of the document whose grid shows `model`, or an empty text. */
     QString _path_for_model(const QAbstractItemModel *model) const;
     /** Writes `text` into a cell of `table`: "" leaves the cell without a value. */

@@ -7,6 +7,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/custom_header_view.h"
 #include "file_parser.h"
+#include "file_type_detection.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -73,25 +74,30 @@ void EditorWindow::_append_to_workspace_files(const QStringList &paths, bool ref
     }
 }
 
-FileTypeGuess EditorWindow::_detect_file_type(const QString &) const
-{
-    return {}; // the no-match result until tables are recognised
-}
-
 void EditorWindow::_load_file_path(const QString &file_path)
 {
     if (file_path.isEmpty())
         return;
     const QString path = document_path(file_path);
 
-    const FileTypeGuess guess = _detect_file_type(path);
+    const DetectionResult guess = detect_file_type(path);
     const QString encoding = auto_detect_encoding(path);
-    std::shared_ptr<DataFileBinding> binding;
+
+    FileBindingManager &manager = get_binding_manager();
+    if (manager.get_all_bindings().isEmpty()) {
+        print_line(u"  No metadata loaded, forcing refresh..."_s);
+        manager.refresh_bindings();
+    }
+    std::optional<DataFileBinding> binding;
+    if (guess.binding_key && (guess.confidence == u"high" || guess.confidence == u"medium"))
+        binding = manager.create_dynamic_binding(*guess.binding_key, path);
 
     print_line(u"Auto-detection results:"_s);
     print_line(u"  File: "_s + file_name_of(path));
     print_line(u"  Type: %1 (confidence: %2)"_s.arg(guess.file_type, guess.confidence));
     print_line(u"  Encoding: "_s + encoding);
+    if (binding)
+        print_line(u"  Applied binding: "_s + binding->base_name);
 
     std::optional<TableData> table = open_txt_file(path);
     if (!table) {
@@ -101,7 +107,7 @@ void EditorWindow::_load_file_path(const QString &file_path)
     print_line(u"File loaded successfully! Type: %1, Encoding: %2"_s.arg(guess.file_type, encoding));
 
     if (binding)
-        open_files.insert(path, binding);
+        open_files.insert(path, *binding);
     if (!_tabs.contains(path))
         _file_data_cache.insert(path, std::make_shared<TableData>(*table));
 
@@ -114,7 +120,7 @@ void EditorWindow::_load_file_path(const QString &file_path)
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
 }
 
-void EditorWindow::_open_in_tab(const QString &file_path, std::shared_ptr<DataFileBinding> binding,
+void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
                                 std::shared_ptr<TableData> df)
 {
     const QString path = document_path(file_path);
@@ -123,7 +129,9 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::shared_ptr<DataFi
     if (const int index = _get_tab_index_for_path(path); index >= 0) {
         editorTabs->setCurrentIndex(index);
         current_file_path = path;
-        current_binding = binding ? binding : open_files.value(path);
+        current_binding = binding ? binding
+                          : open_files.contains(path) ? std::optional(open_files.value(path))
+                                                      : std::nullopt;
         const std::shared_ptr<TableData> cached = _file_data_cache.value(path);
         data_frame = cached ? cached : df;
         tableView = _tabs.value(path);
@@ -185,7 +193,9 @@ void EditorWindow::display_data_in_table()
 void EditorWindow::update_window_title()
 {
     QString title = u"Morvane .txt Editor"_s;
-    if (current_file_path)
+    if (current_binding)
+        title += u" - %1 (%2)"_s.arg(current_binding->base_name, file_name_of(current_binding->txt_path));
+    else if (current_file_path)
         title += u" - "_s + file_name_of(*current_file_path);
     setWindowTitle(title);
 }

@@ -164,7 +164,7 @@ void EditorWindow::on_tab_changed(int index)
 
     tableView = view;
     current_file_path = path;
-    current_binding = open_files.value(path);
+    current_binding = open_files.contains(path) ? std::optional(open_files.value(path)) : std::nullopt;
     data_frame = _file_data_cache.value(path);
     if (!data_frame) {
         if (std::optional<TableData> table = table_from_grid(view)) {

@@ -285,7 +285,7 @@ void TestEditorWindow::reopening_brings_the_tab_forward_with_its_edits()
     QCOMPARE(*w.current_file_path, a);
     QCOMPARE(model_of(w)->item(0, 0)->text(), u"edited"_s);
     QVERIFY(w.data_frame == a_table);
-    QCOMPARE(lines.lines().first(), u"Auto-detection results:"_s); // read and reported again
+    QVERIFY(lines.lines().contains(u"Auto-detection results:"_s)); // read and reported again
     QVERIFY(!lines.lines().contains(u"Data displayed in table."_s)); // but not shown anew
 }
 
