@@ -46,23 +46,33 @@ void BM_Read(benchmark::State &state)
     set_bytes_processed(state, bytes.size());
 }
 
+// Splits `bytes` into lines and fields, making each field with `make(begin, length)`.
+template <typename Field, typename Make>
+std::vector<Field> split_fields(const QByteArray &bytes, size_t expected, Make make)
+{
+    std::vector<Field> fields;
+    fields.reserve(expected);
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    const char *start = p;
+    for (; p < end; ++p) {
+        if (*p == '\t' || *p == '\r' || *p == '\n') {
+            if (*p != '\n' || p[-1] != '\r')
+                fields.push_back(make(start, p - start));
+            start = p + 1;
+        }
+    }
+    return fields;
+}
+
 // Floor: split the same bytes into lines and fields, each field its own QString (the program's text type).
 void BM_FloorSplitToQString(benchmark::State &state)
 {
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
     for (auto _ : state) {
-        std::vector<QString> fields;
-        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
-        const char *p = bytes.constData();
-        const char *end = p + bytes.size();
-        const char *start = p;
-        for (; p < end; ++p) {
-            if (*p == '\t' || *p == '\r' || *p == '\n') {
-                if (*p != '\n' || p[-1] != '\r')
-                    fields.push_back(QString::fromLatin1(start, p - start));
-                start = p + 1;
-            }
-        }
+        const std::vector<QString> fields = split_fields<QString>(
+            bytes, expected, [](const char *begin, qsizetype length) { return QString::fromLatin1(begin, length); });
         benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, bytes.size());
@@ -72,19 +82,10 @@ void BM_FloorSplitToQString(benchmark::State &state)
 void BM_FloorSplitToStdString(benchmark::State &state)
 {
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
     for (auto _ : state) {
-        std::vector<std::string> fields;
-        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
-        const char *p = bytes.constData();
-        const char *end = p + bytes.size();
-        const char *start = p;
-        for (; p < end; ++p) {
-            if (*p == '\t' || *p == '\r' || *p == '\n') {
-                if (*p != '\n' || p[-1] != '\r')
-                    fields.emplace_back(start, size_t(p - start));
-                start = p + 1;
-            }
-        }
+        const std::vector<std::string> fields = split_fields<std::string>(
+            bytes, expected, [](const char *begin, qsizetype length) { return std::string(begin, size_t(length)); });
         benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, bytes.size());
