@@ -159,8 +159,7 @@ void EditorWindow::apply_initial_settings()
 
     show_letters_action->setChecked(
         setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));
-    view->horizontalHeader()->viewport()->update();
-    view->frozen_column_view->horizontalHeader()->viewport()->update();
+    _repaint_column_headers();
 
     const int min_section =
         setting_as_clamped_int(config_manager.get_setting(u"header_min_section_size"_s, 40), 40, 10, 1000);
@@ -183,6 +182,12 @@ void EditorWindow::toggle_freeze_first_column(bool frozen)
 void EditorWindow::toggle_show_column_letters(bool enabled)
 {
     config_manager.set_setting(u"show_column_letters_enabled"_s, enabled);
+    _repaint_column_headers();
+}
+
+void EditorWindow::_repaint_column_headers()
+{
+    // The headers read the letters setting while painting.
     if (CleanTableView *view = tableView) {
         view->horizontalHeader()->viewport()->update();
         view->frozen_column_view->horizontalHeader()->viewport()->update();
@@ -201,7 +206,6 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 }
 
 // Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
-void EditorWindow::open_bound_file() {}
 void EditorWindow::show_search_replace() {}
 void EditorWindow::copy_selection() {}
 void EditorWindow::cut_selection() {}

@@ -149,6 +149,7 @@ private:
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
     bool _is_debug_enabled();
+    void _repaint_column_headers();
 
     std::unique_ptr<Prompter> prompter_;
     UndoStack spare_undo_stack_;

@@ -57,6 +57,25 @@ void EditorWindow::open_file()
         _load_file_path(path);
 }
 
+void EditorWindow::open_bound_file()
+{
+    const std::optional<DataFileBinding> binding = prompter_->choose_bound_file(workspace_files);
+    if (!binding)
+        return;
+    std::optional<TableData> table = binding->load_data();
+    if (!table) {
+        prompter_->warn(u"Load Error"_s, u"Failed to load bound file: "_s + binding->base_name);
+        return;
+    }
+    print_line(u"Bound file loaded successfully: "_s + binding->base_name);
+    const QString path = document_path(binding->txt_path);
+    open_files.insert(path, *binding);
+    if (!_tabs.contains(path))
+        _file_data_cache.insert(path, std::make_shared<TableData>(*table));
+    _append_to_workspace_files({path}, true);
+    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+}
+
 void EditorWindow::_append_to_workspace_files(const QStringList &paths, bool refresh_panel)
 {
     bool appended = false;

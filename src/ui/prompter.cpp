@@ -1,5 +1,7 @@
 #include "prompter.h"
 
+#include "bound_file_dialog.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -76,4 +78,12 @@ std::optional<QColor> DialogPrompter::ask_color(const QColor &initial, const QSt
     if (!color.isValid())
         return std::nullopt;
     return color;
+}
+
+std::optional<DataFileBinding> DialogPrompter::choose_bound_file(const QStringList &workspace_files)
+{
+    BoundFileDialog dialog(workspace_files, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selected_binding;
 }

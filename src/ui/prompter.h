@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_bindings.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,11 @@ public:
     virtual QString save_file_name(const QString &caption, const QString &filter) = 0;
     /** A colour; no value when cancelled. */
     virtual std::optional<QColor> ask_color(const QColor &initial, const QString &title) = 0;
+    /**
+     * The bound file dialog over the metadata bindings, entries tied to the panel's `workspace_files`;
+     * the chosen binding, or no value when cancelled or accepted without a choice.
+     */
+    virtual std::optional<DataFileBinding> choose_bound_file(const QStringList &workspace_files) = 0;
 };
 
 /** The real dialogs, modal over `parent`. */
@@ -59,6 +66,7 @@ public:
     QStringList open_file_names(const QString &caption, const QString &filter) override;
     QString save_file_name(const QString &caption, const QString &filter) override;
     std::optional<QColor> ask_color(const QColor &initial, const QString &title) override;
+    std::optional<DataFileBinding> choose_bound_file(const QStringList &workspace_files) override;
 
 private:
     QWidget *parent_;

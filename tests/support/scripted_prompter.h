@@ -27,6 +27,7 @@ public:
     QQueue<QStringList> open_files;
     QQueue<QString> save_files;
     QQueue<std::optional<QColor>> colors;
+    QQueue<std::optional<DataFileBinding>> bindings;
 
     QStringList summaries() const
     {
@@ -82,5 +83,10 @@ public:
     {
         shown.append({QStringLiteral("ask_color"), title, QString(), {}});
         return colors.isEmpty() ? std::nullopt : colors.dequeue();
+    }
+    std::optional<DataFileBinding> choose_bound_file(const QStringList &workspace_files) override
+    {
+        shown.append({QStringLiteral("choose_bound_file"), QString(), QString(), workspace_files});
+        return bindings.isEmpty() ? std::nullopt : bindings.dequeue();
     }
 };

@@ -26,6 +26,7 @@ private slots:
     void column_help();
     void column_help_outside_the_columns();
     void value_lists_read_at_construction();
+    void open_bound_file();
 
 private:
     EditorWindow &make_window();
@@ -166,6 +167,36 @@ void TestMetadataWindow::value_lists_read_at_construction()
     EditorWindow &w = make_window();
     QCOMPARE(w.unique_column_values.keys(), QStringList{u"Levels"_s});
     QCOMPARE(w.unique_column_values.value(u"Levels"_s)["Act"], ordered_json::parse(R"(["0", "1"])"));
+}
+
+void TestMetadataWindow::open_bound_file()
+{
+    QDir().mkdir(u"specs"_s);
+    dir_->write(u"specs/levels.json"_s, R"({"overview": "Areas"})");
+    EditorWindow &w = make_window();
+    const QString path = dir_->write(u"Levels.txt"_s, "Name\nx\n");
+    const DataFileBinding manager_binding = get_binding_manager().get_all_bindings().value(u"levels"_s);
+
+    w.open_bound_file(); // cancelled
+    QCOMPARE(w.editorTabs->count(), 0);
+
+    prompter_->bindings.enqueue(manager_binding); // no table file behind it
+    w.open_bound_file();
+    QCOMPARE(prompter_->shown.last().summary(), u"warn: Load Error | Failed to load bound file: levels"_s);
+    QCOMPARE(w.editorTabs->count(), 0);
+
+    DataFileBinding bound = manager_binding;
+    bound.txt_path = path;
+    prompter_->bindings.enqueue(bound);
+    CapturedLines lines;
+    w.open_bound_file();
+    QVERIFY(lines.lines().contains(u"Bound file loaded successfully: levels"_s));
+    QCOMPARE(w.editorTabs->count(), 1);
+    QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - levels (Levels.txt)"_s);
+    QCOMPARE(w.open_files.value(path).txt_path, path);
+    QVERIFY(w.workspace_files.contains(path));
+    QVERIFY(w.data_frame == w._file_data_cache.value(path));
+    QCOMPARE(prompter_->shown.at(0).kind, u"choose_bound_file"_s);
 }
 
 QTEST_MAIN(TestMetadataWindow)
