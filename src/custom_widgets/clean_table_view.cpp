@@ -81,6 +81,9 @@ CleanTableView::CleanTableView(QWidget *parent) : QTableView(parent)
 
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The frozen pane covers the first column strip of the viewport; scrolling by whole columns would
+    // leave whichever column comes first hidden under it, and the left-arrow correction works in pixels.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     // Connected before anyone else can connect, so the grid's own selection runs before the window's.
     connect(this, &CleanTableView::select_column_requested, this, &CleanTableView::select_column);
@@ -112,6 +115,8 @@ void CleanTableView::_configure_pane(OverlayTableView *pane, bool custom_header)
     // Never shown, the scroll bars still hold the pane's scroll position, which is linked to the grid's.
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bars are linked by value, so a pane must count in the grid's units.
+    pane->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     pane->hide();
 }
 

@@ -40,6 +40,9 @@ public:
     /** The setting `debug_mode_enabled`, false when it is absent, not a boolean or unreadable. */
     bool _is_debug_enabled();
 
+    /** Brings the scroll ranges up to date at once, after sections were resized, instead of later. */
+    void update_scroll_ranges() { updateGeometries(); }
+
     /** Whether an inline editor is open in the grid. */
     bool is_editing() const { return state() == QAbstractItemView::EditingState; }
 

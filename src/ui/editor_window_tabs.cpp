@@ -235,6 +235,7 @@ void EditorWindow::_restore_table_state(const ordered_json &state)
     const ordered_json widths = state.value("column_widths", ordered_json{{"format", "raw"}, {"values", ordered_json::array()}});
     for (const auto &[column, width] : column_widths_from_record(widths, view->model()->columnCount()))
         view->horizontalHeader()->resizeSection(column, width);
+    view->update_scroll_ranges(); // the scroll positions below must fit the new widths
 
     auto scroll_value = [&](const char *name) {
         return int(setting_as_whole_number(state.value(name, ordered_json(0))).value_or(0));

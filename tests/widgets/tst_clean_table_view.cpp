@@ -505,6 +505,7 @@ void TestCleanTableView::pane_shows_first_column_over_scrolled_grid()
         view->setColumnWidth(column, 80);
     QVERIFY(show_and_wait(view));
     view->set_first_column_frozen(true);
+    view->update_scroll_ranges();
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     QCoreApplication::processEvents();
 
