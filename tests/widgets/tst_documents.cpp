@@ -6,7 +6,10 @@
 #include "scripted_prompter.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QtTest>
@@ -21,6 +24,7 @@ private slots:
 
     void tabs_keep_edits_and_tables();
     void closing_the_current_tab_of_three();
+    void switching_tabs_drops_an_open_editor();
     void save_writes_the_grid_and_rotates_backups();
     void two_saves_in_one_second_leave_one_backup();
     void save_that_cannot_encode_leaves_the_file();
@@ -105,6 +109,30 @@ void TestDocuments::closing_the_current_tab_of_three()
     QCOMPARE(w.editorTabs->count(), 2);
     QCOMPARE(*w.current_file_path, dir_->file(u"c.txt"_s));
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - c.txt"_s);
+}
+
+void TestDocuments::switching_tabs_drops_an_open_editor()
+{
+    EditorWindow &w = make_window();
+    w.resize(600, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w._load_file_path(dir_->write(u"a.txt"_s, "v\nkeep\n"));
+    w._load_file_path(dir_->write(u"b.txt"_s, "v\nother\n"));
+    w.editorTabs->setCurrentIndex(0);
+    CleanTableView *a_view = w.tableView;
+    a_view->setFocus();
+    a_view->edit(a_view->model()->index(0, 0));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setText(u"typed"_s);
+
+    QTabBar *bar = w.editorTabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCOMPARE(w.editorTabs->currentIndex(), 1);
+    QVERIFY(!a_view->is_editing());
+    QCOMPARE(qobject_cast<QStandardItemModel *>(a_view->model())->item(0, 0)->text(), u"keep"_s);
+    QCOMPARE(cell_text(w._file_data_cache.value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"keep"_s);
 }
 
 void TestDocuments::save_writes_the_grid_and_rotates_backups()
