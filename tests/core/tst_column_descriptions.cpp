@@ -141,7 +141,7 @@ void TestColumnDescriptions::quoted_levels_texts()
 void TestColumnDescriptions::lookup_data()
 {
     QTest::addColumn<QString>("spec_file");
-    QTest::addColumn<QByteArray>("spec");
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("table_path");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected");
@@ -194,13 +194,13 @@ void TestColumnDescriptions::lookup_data()
 void TestColumnDescriptions::lookup()
 {
     QFETCH(QString, spec_file);
-    QFETCH(QByteArray, spec);
+    QFETCH(QByteArray, content);
     QFETCH(QString, table_path);
     QFETCH(QString, column);
     QFETCH(QString, expected);
     QFETCH(QStringList, lines);
     if (!spec_file.isEmpty())
-        dir_->write(u"specs/"_s + spec_file, spec);
+        dir_->write(u"specs/"_s + spec_file, content);
 
     CapturedLines captured;
     QCOMPARE(get_description(table_path, column), expected);
@@ -208,7 +208,7 @@ void TestColumnDescriptions::lookup()
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(captured.lines()[i].startsWith(lines[i].chopped(1)), qPrintable(captured.lines()[i]));
     if (!spec_file.isEmpty())
-        QCOMPARE(read_bytes(specs_file(spec_file)), spec);
+        QCOMPARE(read_bytes(specs_file(spec_file)), content);
 }
 
 // Each key's file is read once per run: later changes, fixes and new files are not seen, and a
