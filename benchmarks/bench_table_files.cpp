@@ -1,6 +1,6 @@
 // Reading and writing table files, each next to the floor of the plain work underneath it.
 
-#include "atomic_file.h"
+#include "file_io.h"
 #include "file_parser.h"
 #include "table_generator.h"
 

@@ -2,6 +2,8 @@
 
 #include "file_bindings.h"
 
+#include "file_io.h"
+
 #include "console.h"
 #include "file_parser.h"
 #include "file_type_detection.h"
@@ -55,20 +57,12 @@ QString parse_error_text(QByteArrayView bytes)
 JsonFileRead read_json_document(const QString &path)
 {
     JsonFileRead read;
-    if (QFileInfo(path).isDir()) {
-        read.error = u"cannot open %1: it is a directory"_s.arg(path);
+    const FileBytes file = read_file_bytes(path);
+    if (!file.bytes) {
+        read.error = file.error;
         return read;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = u"cannot open %1: %2"_s.arg(path, file.errorString());
-        return read;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        read.error = u"cannot read %1: %2"_s.arg(path, file.errorString());
-        return read;
-    }
+    const QByteArray &bytes = *file.bytes;
     read.document = parse_json_text(bytes);
     if (!read.document)
         read.error = parse_error_text(bytes);

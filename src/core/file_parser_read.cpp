@@ -2,6 +2,7 @@
 // each column's kind.
 
 #include "console.h"
+#include "file_io.h"
 #include "file_parser.h"
 #include "number_syntax.h"
 #include "windows_1252.h"
@@ -261,17 +262,12 @@ std::optional<ReadTable> read_txt_file(const QString &file_path)
         print_line(u"An error occurred: %1 is a directory"_s.arg(file_path));
         return std::nullopt;
     }
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        print_line(u"An error occurred: cannot open %1: %2"_s.arg(file_path, file.errorString()));
+    const FileBytes file = read_file_bytes(file_path);
+    if (!file.bytes) {
+        print_line(u"An error occurred: "_s + file.error);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        print_line(u"An error occurred: cannot read %1: %2"_s.arg(file_path, file.errorString()));
-        return std::nullopt;
-    }
-    file.close();
+    const QByteArray &bytes = *file.bytes;
 
     ParseResult result = parse_table_bytes(bytes);
     if (!result.table) {

@@ -1,6 +1,6 @@
 // Writing table files: windows-1252, CR LF after every line, replaced in one rename.
 
-#include "atomic_file.h"
+#include "file_io.h"
 #include "console.h"
 #include "file_parser.h"
 #include "windows_1252.h"

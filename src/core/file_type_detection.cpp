@@ -3,6 +3,8 @@
 
 #include "file_type_detection.h"
 
+#include "file_io.h"
+
 #include "console.h"
 #include "file_bindings.h"
 #include "windows_1252.h"
@@ -146,13 +148,9 @@ struct LinesRead {
 LinesRead read_first_lines(const QString &file_path, qsizetype count)
 {
     LinesRead read;
-    if (QFileInfo(file_path).isDir()) {
-        read.error = u"cannot open %1: it is a directory"_s.arg(file_path);
-        return read;
-    }
     QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = u"cannot open %1: %2"_s.arg(file_path, file.errorString());
+    if (std::optional<QString> error = open_for_reading(file)) {
+        read.error = *error;
         return read;
     }
 

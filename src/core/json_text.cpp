@@ -1,6 +1,6 @@
 #include "json_text.h"
 
-#include "atomic_file.h"
+#include "file_io.h"
 
 #include <QFile>
 
@@ -29,13 +29,10 @@ std::optional<ordered_json> parse_json_text(QByteArrayView bytes)
 
 std::optional<ordered_json> read_json_file(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileBytes read = read_file_bytes(path);
+    if (!read.bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return parse_json_text(bytes);
+    return parse_json_text(*read.bytes);
 }
 
 bool write_json_file(const QString &path, const ordered_json &document)

@@ -233,7 +233,8 @@ void TestFileParser::odd_bytes_never_crash()
         const QString path = dir.write(u"binary.txt"_s, bytes);
         CapturedLines lines;
         const std::optional<TableData> table = open_txt_file(path);
-        QCOMPARE(lines.lines().size(), table ? qsizetype(lines.lines().size()) : 1);
+        // A failure prints its one line; a success at most the line naming a fallback encoding.
+        QVERIFY(table ? lines.lines().size() <= 1 : lines.lines().size() == 1);
         if (table) {
             for (qsizetype r = 0; r < table->row_count(); ++r) {
                 for (qsizetype c = 0; c < table->column_count(); ++c)
