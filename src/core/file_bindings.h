@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json_text.h"
 #include "table_data.h"
 
 #include <QList>
@@ -18,15 +19,6 @@
 // the user's data: they are only read, and a malformed one is reported by a printed line and skipped.
 
 using ordered_json = nlohmann::ordered_json;
-
-/** A JSON document read from a file, or the description of why it could not be read. */
-struct JsonFileRead {
-    std::optional<ordered_json> document;
-    QString error;
-};
-
-/** Reads the file at `path` as JSON in UTF-8 (a byte order mark allowed). Never throws. */
-JsonFileRead read_json_document(const QString &path);
 
 /**
  * The text shown for a JSON value taken from the user's metadata: a text as itself, anything else

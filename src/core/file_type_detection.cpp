@@ -3,10 +3,9 @@
 
 #include "file_type_detection.h"
 
-#include "file_io.h"
-
 #include "console.h"
-#include "file_bindings.h"
+#include "file_io.h"
+#include "json_text.h"
 #include "windows_1252.h"
 
 #include <QFile>

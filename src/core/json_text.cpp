@@ -4,6 +4,30 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The parser's message without its "[json.exception.parse_error.101] " tag.
+QString parse_error_text(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        bytes = bytes.sliced(bom.size());
+    try {
+        const ordered_json parsed = ordered_json::parse(bytes.begin(), bytes.end());
+        (void)parsed;
+    } catch (const ordered_json::exception &e) {
+        QString text = QString::fromUtf8(e.what());
+        const qsizetype tag_end = text.startsWith(u'[') ? text.indexOf(u"] "_s) : -1;
+        return tag_end >= 0 ? text.sliced(tag_end + 2) : text;
+    } catch (...) {
+    }
+    return u"not a valid JSON document"_s;
+}
+
+} // namespace
+
 QByteArray json_text(const ordered_json &document)
 {
     // ensure_ascii escapes by code point, so characters beyond the BMP come out as surrogate pairs.
@@ -45,4 +69,19 @@ bool write_json_file(const QString &path, const ordered_json &document)
     }
 
     return !replace_file_contents(path, bytes).has_value();
+}
+
+JsonFileRead read_json_document(const QString &path)
+{
+    JsonFileRead read;
+    const FileBytes file = read_file_bytes(path);
+    if (!file.bytes) {
+        read.error = file.error;
+        return read;
+    }
+    const QByteArray &bytes = *file.bytes;
+    read.document = parse_json_text(bytes);
+    if (!read.document)
+        read.error = parse_error_text(bytes);
+    return read;
 }

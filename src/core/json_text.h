@@ -27,6 +27,15 @@ QByteArray json_text(const ordered_json &document);
  */
 std::optional<ordered_json> parse_json_text(QByteArrayView bytes);
 
+/** A JSON document read from a file, or the description of why it could not be read. */
+struct JsonFileRead {
+    std::optional<ordered_json> document;
+    QString error;
+};
+
+/** Reads the file at `path` as JSON in UTF-8 (a byte order mark allowed). Never throws. */
+JsonFileRead read_json_document(const QString &path);
+
 /** The JSON value in the file at `path`; nullopt when it is missing, unreadable or malformed. */
 std::optional<ordered_json> read_json_file(const QString &path);
 
