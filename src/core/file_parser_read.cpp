@@ -77,7 +77,10 @@ struct KindEvidence {
             } else {
                 fits_signed = fits_signed && parsed.fits_signed();
                 fits_unsigned = fits_unsigned && parsed.fits_unsigned();
-                return; // a whole number is also a real number and never a truth value
+                // A whole number is also a real number and never a truth value: should a later field
+                // rule out whole numbers, a truth-word field must not leave the column a truth column.
+                truth = false;
+                return;
             }
         }
         if (real)
@@ -103,19 +106,23 @@ struct KindEvidence {
 CellValue cell_of_kind(ColumnKind kind, QStringView field)
 {
     switch (kind) {
-    case ColumnKind::Int: return parse_whole_field(field).signed_value();
-    case ColumnKind::UInt: return parse_whole_field(field).magnitude;
-    case ColumnKind::Float: return real_field_value(field);
-    case ColumnKind::Bool: return *truth_field(field);
-    case ColumnKind::Text: break;
+    case ColumnKind::Int:
+        return parse_whole_field(field).signed_value();
+    case ColumnKind::UInt:
+        return parse_whole_field(field).magnitude;
+    case ColumnKind::Float:
+        return real_field_value(field);
+    case ColumnKind::Bool:
+        return *truth_field(field);
+    case ColumnKind::Text:
+        break;
     }
     return field.toString();
 }
 
 // Calls `on_line(line, line_number)` for every line that is not blank, in file order. Lines end at LF,
 // CR or CR LF; a blank line is empty or holds only spaces. Stops early when `on_line` gives false.
-template <typename OnLine>
-void for_each_line(QStringView text, OnLine on_line)
+template <typename OnLine> void for_each_line(QStringView text, OnLine on_line)
 {
     const char16_t *data = text.utf16();
     const qsizetype length = text.size();
@@ -138,8 +145,7 @@ void for_each_line(QStringView text, OnLine on_line)
 }
 
 // Calls `on_field(column, field)` for the tab-separated fields of `line`; gives their number.
-template <typename OnField>
-qsizetype for_each_field(QStringView line, OnField on_field)
+template <typename OnField> qsizetype for_each_field(QStringView line, OnField on_field)
 {
     // A plain loop: fields are short, so a vectorised search per field costs more than it saves.
     const char16_t *data = line.utf16();
@@ -175,7 +181,8 @@ ParseOutcome parse_text(const QString &text)
                 evidence[size_t(column)].add(field);
         });
         if (count > width) {
-            error = u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
+            error =
+                u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
             return false;
         }
         for (qsizetype column = count; column < width; ++column)
@@ -229,9 +236,12 @@ std::optional<QString> decode(const QByteArray &bytes, TableEncoding encoding)
 QString encoding_name(TableEncoding encoding)
 {
     switch (encoding) {
-    case TableEncoding::Windows1252: return u"windows-1252"_s;
-    case TableEncoding::Utf8: return u"utf-8"_s;
-    case TableEncoding::Latin1: break;
+    case TableEncoding::Windows1252:
+        return u"windows-1252"_s;
+    case TableEncoding::Utf8:
+        return u"utf-8"_s;
+    case TableEncoding::Latin1:
+        break;
     }
     return u"latin-1"_s;
 }
@@ -275,7 +285,8 @@ std::optional<ReadTable> read_txt_file(const QString &file_path)
         return std::nullopt;
     }
     if (result.table->encoding != TableEncoding::Windows1252)
-        print_line(u"Successfully loaded file using %1 encoding"_s.arg(encoding_name(result.table->encoding)));
+        print_line(
+            u"Successfully loaded file using %1 encoding"_s.arg(encoding_name(result.table->encoding)));
     return std::move(result.table);
 }
 
