@@ -1,15 +1,15 @@
 #include "backups.h"
 
 #include "console.h"
+#include "file_io.h"
+#include "file_ops.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -53,56 +53,38 @@ QString exception_text(const std::exception &error)
  */
 std::optional<QString> copy_with_metadata(const QString &source_path, const QString &target_path)
 {
-    // Taken before reading, which can move the file's access time to now.
-    const QFileInfo info(source_path);
-    const QDateTime modified = info.lastModified();
-    const QDateTime accessed = info.lastRead();
-    if (!modified.isValid() || !accessed.isValid())
-        return on_path(source_path, u"cannot read the file's times"_s);
-
+    FileOps &ops = file_ops();
     QFile source(source_path);
-    if (!source.open(QIODevice::ReadOnly))
-        return on_path(source_path, source.errorString());
+    if (std::optional<QString> error = open_for_reading(source))
+        return error;
+    // Taken before reading, which can move the file's access time to now.
+    struct stat status;
+    if (ops.fstat(source.handle(), &status) != 0)
+        return on_path(source_path, error_text(errno));
 
-    QTemporaryFile copy(target_path + u".XXXXXX"_s);
-    if (!copy.open())
-        return on_path(target_path, copy.errorString());
-
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    ReplacementFile copy(target_path);
+    if (std::optional<QString> error = copy.create(0600))
+        return error;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = source.read(buffer.data(), buffer.size());
+        const ssize_t got = ops.read(source.handle(), buffer.data(), size_t(buffer.size()));
         if (got < 0)
-            return on_path(source_path, source.errorString());
+            return on_path(source_path, error_text(errno));
         if (got == 0)
             break;
-        if (copy.write(buffer.constData(), got) != got)
-            return on_path(copy.fileName(), copy.errorString());
+        if (std::optional<QString> error = copy.write(QByteArrayView(buffer).first(got)))
+            return error;
     }
-    if (!copy.flush())
-        return on_path(copy.fileName(), copy.errorString());
-    source.close();
-
     // The times go on after the last write, which would otherwise move them again.
-    if (!copy.setPermissions(info.permissions()))
-        return on_path(copy.fileName(), copy.errorString());
-    if (!copy.setFileTime(modified, QFileDevice::FileModificationTime) ||
-        !copy.setFileTime(accessed, QFileDevice::FileAccessTime))
-        return on_path(copy.fileName(), copy.errorString());
-    copy.close();
-
-    // rename(2) replaces an existing backup of the same name in one step, also a read-only one
-    // (a copy of a read-only file), where QFile::rename refuses any existing target.
-    const QByteArray from = QFile::encodeName(copy.fileName());
-    const QByteArray to = QFile::encodeName(target_path);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        return on_path(target_path, qt_error_string(errno));
-    copy.setAutoRemove(false);
-    return std::nullopt;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (ops.fchmod(copy.fd(), status.st_mode & 07777) != 0 || ops.futimens(copy.fd(), times) != 0)
+        return on_path(copy.temporary_path(), error_text(errno));
+    return copy.commit();
 }
 
 struct BackupEntry {
     QString name;
-    qint64 modified_ms;
+    struct timespec modified;
 };
 
 } // namespace
@@ -127,32 +109,40 @@ bool is_backup_of(const QString &file_name, const QString &base_name)
            all_digits(suffix.sliced(10, 6)) && suffix.sliced(16) == u".bak";
 }
 
-void create_backup(const QString &file_path, const BackupClock &clock) noexcept
+std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock) noexcept
 {
     try {
-        const QFileInfo file(file_path);
-        if (!file.exists())
-            return;
+        struct stat status;
+        if (file_ops().stat(QFile::encodeName(file_path), &status) != 0) {
+            if (errno != ENOENT)
+                print_safely(u"Failed to create backup: "_s + on_path(file_path, error_text(errno)));
+            return std::nullopt;
+        }
         const QDateTime now = (clock ? clock() : QDateTime::currentDateTime()).toLocalTime();
         if (!now.isValid()) {
             print_safely(u"Failed to create backup: the clock gave no valid time"_s);
-            return;
+            return std::nullopt;
         }
+        const QFileInfo file(file_path);
         const QString base_name = backup_base_name(file.fileName());
         const QString backup_name = base_name + u'_' + now.toString(u"yyyyMMdd_HHmmss"_s) + u".bak"_s;
         const QString dir_path = file.absolutePath();
-        if (const std::optional<QString> failure =
-                copy_with_metadata(file_path, QDir(dir_path).filePath(backup_name))) {
+        const QString backup_path = QDir(dir_path).filePath(backup_name);
+        remove_stale_replacements(dir_path,
+                                  [&](const QString &name) { return is_backup_of(name, base_name); });
+        if (const std::optional<QString> failure = copy_with_metadata(file_path, backup_path)) {
             print_safely(u"Failed to create backup: "_s + *failure);
-            return;
+            return std::nullopt;
         }
         print_safely(u"Backup created: "_s + backup_name);
         cleanup_old_backups(dir_path, base_name);
+        return backup_path;
     } catch (const std::exception &error) {
         print_safely(u"Failed to create backup: "_s + exception_text(error));
     } catch (...) {
         print_safely(u"Failed to create backup: unknown error"_s);
     }
+    return std::nullopt;
 }
 
 void cleanup_old_backups(const QString &dir_path, const QString &base_name) noexcept
@@ -161,38 +151,35 @@ void cleanup_old_backups(const QString &dir_path, const QString &base_name) noex
         print_safely(u"Failed to cleanup old backups: "_s + reason);
     };
     try {
-        // Listing an unreadable or missing directory gives no names and no error, so test for those first.
-        const QFileInfo dir_info(dir_path);
-        if (!dir_info.exists())
-            return fail(on_path(dir_path, u"No such file or directory"_s));
-        if (!dir_info.isDir())
-            return fail(on_path(dir_path, u"Not a directory"_s));
-        if (!dir_info.isReadable())
-            return fail(on_path(dir_path, u"Permission denied"_s));
-
+        FileOps &ops = file_ops();
         const QDir dir(dir_path);
+        std::vector<QByteArray> names;
+        if (ops.list_directory(QFile::encodeName(dir_path), names) != 0)
+            return fail(on_path(dir_path, error_text(errno)));
+
         std::vector<BackupEntry> backups;
-        const QStringList names = dir.entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-        for (const QString &name : names) {
+        for (const QByteArray &raw : names) {
+            const QString name = QFile::decodeName(raw);
             if (!is_backup_of(name, base_name))
                 continue;
-            const QDateTime modified = QFileInfo(dir.filePath(name)).lastModified();
-            if (!modified.isValid())
-                return fail(on_path(dir.filePath(name), u"cannot read the modification time"_s));
-            backups.push_back({name, modified.toMSecsSinceEpoch()});
+            struct stat status;
+            if (ops.stat(QFile::encodeName(dir.filePath(name)), &status) != 0)
+                return fail(on_path(dir.filePath(name), error_text(errno)));
+            backups.push_back({name, status.st_mtim});
         }
 
         std::sort(backups.begin(), backups.end(), [](const BackupEntry &a, const BackupEntry &b) {
-            if (a.modified_ms != b.modified_ms)
-                return a.modified_ms > b.modified_ms;
+            if (a.modified.tv_sec != b.modified.tv_sec)
+                return a.modified.tv_sec > b.modified.tv_sec;
+            if (a.modified.tv_nsec != b.modified.tv_nsec)
+                return a.modified.tv_nsec > b.modified.tv_nsec;
             return a.name > b.name;
         });
 
         for (std::size_t i = backups_kept; i < backups.size(); ++i) {
-            QFile old_backup(dir.filePath(backups[i].name));
-            if (!old_backup.remove())
-                return fail(on_path(old_backup.fileName(), old_backup.errorString()));
+            const QString path = dir.filePath(backups[i].name);
+            if (ops.unlink(QFile::encodeName(path)) != 0)
+                return fail(on_path(path, error_text(errno)));
             print_safely(u"Removed old backup: "_s + backups[i].name);
         }
     } catch (const std::exception &error) {

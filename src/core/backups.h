@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 /** Gives the current local time; tests pass their own to move time without waiting. */
 using BackupClock = std::function<QDateTime()>;
@@ -27,9 +28,10 @@ bool is_backup_of(const QString &file_name, const QString &base_name);
  * Copies the file at `file_path` (content, modification and access times, permission bits) to a backup
  * beside it named by `clock` (the local time when empty), replacing a backup of the same name, prints
  * "Backup created: {name}" and rotates the backups. Does nothing when no file exists there; a failure is
- * printed as "Failed to create backup: {reason}" and nothing is rotated. Never throws.
+ * printed as "Failed to create backup: {reason}" and nothing is rotated. Gives the backup's path when
+ * one was made. Never throws.
  */
-void create_backup(const QString &file_path, const BackupClock &clock = {}) noexcept;
+std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock = {}) noexcept;
 
 /**
  * Deletes all but the five newest backups of `base_name` in `dir_path`, newest by modification time and,

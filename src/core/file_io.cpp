@@ -1,45 +1,313 @@
 #include "file_io.h"
 
+#include "file_ops.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A replacement of "name" is written as ".name.morvane-save.XXXXXX" beside it.
+const QString kReplacementMark = u".morvane-save."_s;
+constexpr qsizetype kRandomChars = 6;
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString failure(const QString &what, const QString &path, int error)
+{
+    return u"cannot %1 %2: %3"_s.arg(what, path, error_text(error));
+}
+
+// The file a chain of symbolic links leads to, also when the last link leads to no file yet.
+QString link_target(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// Opens a regular file (or what a link leads to) for reading; -1 with `error` set otherwise. Opening
+// does not wait for a writer to a pipe, so a pipe is refused rather than read.
+int open_regular(const QString &path, QString &error)
+{
+    FileOps &ops = file_ops();
+    const int fd = ops.open(encoded(path), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        const int code = errno;
+        error = code == ENXIO ? u"%1 is not a regular file"_s.arg(path) : failure(u"open"_s, path, code);
+        return -1;
+    }
+    struct stat status;
+    if (ops.fstat(fd, &status) != 0) {
+        error = failure(u"open"_s, path, errno);
+        ops.close(fd);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? u"cannot open %1: it is a directory"_s.arg(path)
+                                        : u"%1 is not a regular file"_s.arg(path);
+        ops.close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<WriteFailure> write_in_place(const QString &path, QByteArrayView bytes)
+{
+    FileOps &ops = file_ops();
+    const int fd = ops.open(encoded(path), O_WRONLY);
+    if (fd < 0)
+        return WriteFailure{failure(u"write"_s, path, errno), false};
+    // Running out of room is found before the first byte is overwritten, where the system can tell.
+    if (ops.reserve(fd, off_t(bytes.size())) != 0) {
+        const int code = errno;
+        ops.close(fd);
+        return WriteFailure{failure(u"write"_s, path, code), false};
+    }
+    std::optional<QString> error = write_all(fd, bytes, path);
+    if (!error && ops.ftruncate(fd, off_t(bytes.size())) != 0)
+        error = failure(u"write"_s, path, errno);
+    if (!error && ops.fsync(fd) != 0)
+        error = failure(u"write"_s, path, errno);
+    if (ops.close(fd) != 0 && !error)
+        error = failure(u"write"_s, path, errno);
+    if (error)
+        return WriteFailure{*error, true};
+    return std::nullopt;
+}
+
+} // namespace
+
+QString error_text(int error)
+{
+    return qt_error_string(error);
+}
+
 std::optional<QString> open_for_reading(QFile &file)
 {
-    // A directory opens on some systems and then reads as nothing; it is never a file to read.
-    if (QFileInfo(file.fileName()).isDir())
-        return u"cannot open %1: it is a directory"_s.arg(file.fileName());
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const int fd = open_regular(file.fileName(), error);
+    if (fd < 0)
+        return error;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        file_ops().close(fd);
         return u"cannot open %1: %2"_s.arg(file.fileName(), file.errorString());
+    }
     return std::nullopt;
 }
 
 FileBytes read_file_bytes(const QString &path)
 {
-    QFile file(path);
-    if (std::optional<QString> error = open_for_reading(file))
-        return {std::nullopt, *error};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, u"cannot read %1: %2"_s.arg(path, file.errorString())};
+    FileOps &ops = file_ops();
+    QString error;
+    const int fd = open_regular(path, error);
+    if (fd < 0)
+        return {std::nullopt, error};
+
+    struct stat status;
+    const qsizetype expected = ops.fstat(fd, &status) == 0 ? qsizetype(status.st_size) : 0;
+    QByteArray bytes(qMax<qsizetype>(expected + 1, 4096), Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ops.read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0) {
+            const int code = errno;
+            ops.close(fd);
+            return {std::nullopt, failure(u"read"_s, path, code)};
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    ops.close(fd);
+    bytes.truncate(size);
     return {std::move(bytes), {}};
 }
 
-std::optional<QString> replace_file_contents(const QString &path, const QByteArray &bytes)
+std::optional<QString> write_all(int fd, QByteArrayView bytes, const QString &path)
 {
-    // Unbuffered, because a buffered short write (the system taking only part of the bytes, as on a
-    // full disk or at a size limit) is not reported by commit(), which would then put the truncated
-    // file in place; written directly, the short count shows here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    FileOps &ops = file_ops();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        // Bounded pieces: a short write shows a full disk or a size limit at once.
+        const size_t piece = size_t(qMin<qsizetype>(bytes.size() - written, 1 << 20));
+        const ssize_t put = ops.write(fd, bytes.data() + written, piece);
+        if (put < 0)
+            return failure(u"write"_s, path, errno);
+        if (put == 0)
+            return failure(u"write"_s, path, ENOSPC);
+        written += put;
     }
-    if (!file.commit())
-        return file.errorString();
+    return std::nullopt;
+}
+
+ReplacementFile::ReplacementFile(QString target) : target_(std::move(target)) {}
+
+ReplacementFile::~ReplacementFile()
+{
+    FileOps &ops = file_ops();
+    if (fd_ >= 0)
+        ops.close(fd_);
+    if (!temporary_.isEmpty())
+        ops.unlink(encoded(temporary_));
+}
+
+std::optional<QString> ReplacementFile::create(mode_t mode)
+{
+    FileOps &ops = file_ops();
+    const QFileInfo target(target_);
+    static constexpr char16_t kChars[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = u'.' + target.fileName() + kReplacementMark;
+        for (qsizetype i = 0; i < kRandomChars; ++i)
+            name += QChar(kChars[QRandomGenerator::global()->bounded(62)]);
+        const QString path = QDir(target.absolutePath()).filePath(name);
+        const int fd = ops.open(encoded(path), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            last_error_ = errno;
+            return failure(u"create a file beside"_s, target_, last_error_);
+        }
+        fd_ = fd;
+        temporary_ = path;
+        // Held until the file has become the target: a later save takes only unheld leftovers for
+        // those of an interrupted save. Without the lock a leftover simply stays.
+        ops.flock(fd_, LOCK_EX | LOCK_NB);
+        return std::nullopt;
+    }
+    last_error_ = EEXIST;
+    return failure(u"create a file beside"_s, target_, last_error_);
+}
+
+std::optional<QString> ReplacementFile::write(QByteArrayView bytes)
+{
+    return write_all(fd_, bytes, target_);
+}
+
+std::optional<QString> ReplacementFile::commit()
+{
+    FileOps &ops = file_ops();
+    // Synced before the rename, so that after a crash the name never leads to a file without its content.
+    if (ops.fsync(fd_) != 0)
+        return failure(u"write"_s, target_, errno);
+    if (ops.rename(encoded(temporary_), encoded(target_)) != 0)
+        return failure(u"replace"_s, target_, errno);
+    temporary_.clear();
+    const int fd = std::exchange(fd_, -1);
+    if (ops.close(fd) != 0)
+        return failure(u"write"_s, target_, errno);
+
+    // The rename itself lasts through a power cut only once the directory is synced. A directory that
+    // cannot be opened for that, or a file system that does not sync directories, is passed over.
+    const QString dir_path = QFileInfo(target_).absolutePath();
+    const int dir = ops.open(encoded(dir_path), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        const int synced = ops.fsync(dir);
+        const int code = errno;
+        ops.close(dir);
+        if (synced != 0 && code != EINVAL)
+            return failure(u"sync the directory"_s, dir_path, code);
+    }
+    return std::nullopt;
+}
+
+void remove_stale_replacements(const QString &dir_path,
+                               const std::function<bool(const QString &)> &target_matches)
+{
+    FileOps &ops = file_ops();
+    std::vector<QByteArray> names;
+    if (ops.list_directory(encoded(dir_path), names) != 0)
+        return;
+    for (const QByteArray &raw : names) {
+        const QString name = QFile::decodeName(raw);
+        const qsizetype mark = name.lastIndexOf(kReplacementMark);
+        if (!name.startsWith(u'.') || mark < 2 ||
+            name.size() != mark + kReplacementMark.size() + kRandomChars)
+            continue;
+        const QStringView random = QStringView(name).sliced(mark + kReplacementMark.size());
+        if (!std::all_of(random.begin(), random.end(),
+                         [](QChar c) { return c.isLetterOrNumber() && c < u'\x80'; }))
+            continue;
+        if (!target_matches(name.sliced(1, mark - 1)))
+            continue;
+        const QByteArray path = encoded(QDir(dir_path).filePath(name));
+        const int fd = ops.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        // Only a file no running save holds is a leftover.
+        if (ops.fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ops.flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ops.unlink(path);
+        ops.close(fd);
+    }
+}
+
+std::optional<WriteFailure> replace_file_contents(const QString &path, QByteArrayView bytes)
+{
+    FileOps &ops = file_ops();
+    const QString target = link_target(path);
+    struct stat status;
+    bool exists = true;
+    if (ops.stat(encoded(target), &status) != 0) {
+        if (errno != ENOENT)
+            return WriteFailure{failure(u"write"_s, target, errno)};
+        exists = false;
+    } else if (S_ISDIR(status.st_mode)) {
+        return WriteFailure{u"cannot write %1: it is a directory"_s.arg(target)};
+    } else if (!S_ISREG(status.st_mode)) {
+        return WriteFailure{u"%1 is not a regular file"_s.arg(target)};
+    }
+    if (exists && ops.access(encoded(target), W_OK) != 0)
+        return WriteFailure{failure(u"write"_s, target, errno)};
+
+    const QFileInfo info(target);
+    remove_stale_replacements(info.absolutePath(),
+                              [&](const QString &name) { return name == info.fileName(); });
+
+    // Other links would go on naming the old content after a rename.
+    if (exists && status.st_nlink > 1)
+        return write_in_place(target, bytes);
+
+    ReplacementFile replacement(target);
+    // A new file gets the usual bits of a new file; a replacement starts private and takes the old bits.
+    if (std::optional<QString> error = replacement.create(exists ? 0600 : 0666)) {
+        const int code = replacement.last_error();
+        if (exists && (code == EACCES || code == EPERM))
+            return write_in_place(target, bytes); // the directory takes no new file, the file is writable
+        return WriteFailure{*error};
+    }
+    if (exists) {
+        struct stat created;
+        if (ops.fstat(replacement.fd(), &created) != 0)
+            return WriteFailure{failure(u"write"_s, target, errno)};
+        // The owner before the bits: changing the owner clears the set-user and set-group bits.
+        if ((created.st_uid != status.st_uid || created.st_gid != status.st_gid) &&
+            ops.fchown(replacement.fd(), status.st_uid, status.st_gid) != 0) {
+            if (errno != EPERM)
+                return WriteFailure{failure(u"write"_s, target, errno)};
+            return write_in_place(target, bytes); // another owner's file stays theirs
+        }
+        if (ops.fchmod(replacement.fd(), status.st_mode & 07777) != 0)
+            return WriteFailure{failure(u"write"_s, target, errno)};
+    }
+    if (std::optional<QString> error = replacement.write(bytes))
+        return WriteFailure{*error};
+    if (std::optional<QString> error = replacement.commit())
+        return WriteFailure{*error};
     return std::nullopt;
 }

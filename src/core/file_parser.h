@@ -39,11 +39,12 @@ struct ParseResult {
 ParseResult parse_table_bytes(const QByteArray &bytes);
 
 /**
- * Writes the table as windows-1252 with CR LF after every line, replacing the file in one rename.
- * Refuses texts holding a tab or a line break and characters windows-1252 cannot hold; the file is
- * then left untouched. Prints "File saved successfully to …" or "An error occurred while saving: …".
+ * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents). Refuses
+ * texts holding a tab or a line break and characters windows-1252 cannot hold; the file is then left
+ * untouched. Prints "File saved successfully to …" or "An error occurred while saving: …", which names
+ * `backup_path`, the backup made just before, when a write in place failed part-way.
  */
-bool save_txt_file(const TableData &table, const QString &file_path);
+bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path = {});
 
 /** The exact bytes save_txt_file writes for `table`, or the reason it would refuse. */
 struct EncodeResult {

@@ -303,7 +303,7 @@ QString auto_detect_encoding(const QString &file_path)
     constexpr qsizetype kChars = 1024;
     QFile file(file_path);
     QByteArray head;
-    if (file.open(QIODevice::ReadOnly))
+    if (!open_for_reading(file))
         head = file.read(kChars * 4); // 1024 characters take at most 4096 bytes in any of the three
     if (head.isEmpty())
         return encoding_name(TableEncoding::Windows1252);

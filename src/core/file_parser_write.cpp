@@ -1,7 +1,7 @@
 // Writing table files: windows-1252, CR LF after every line, replaced in one rename.
 
-#include "file_io.h"
 #include "console.h"
+#include "file_io.h"
 #include "file_parser.h"
 #include "windows_1252.h"
 
@@ -114,15 +114,21 @@ EncodeResult encode_table(const TableData &table)
     return {std::move(bytes), {}};
 }
 
-bool save_txt_file(const TableData &table, const QString &file_path)
+bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)
 {
     const EncodeResult encoded = encode_table(table);
     if (!encoded.bytes) {
         print_line(u"An error occurred while saving: "_s + encoded.error);
         return false;
     }
-    if (const std::optional<QString> failure = replace_file_contents(file_path, *encoded.bytes)) {
-        print_line(u"An error occurred while saving: cannot write %1: %2"_s.arg(file_path, *failure));
+    if (const std::optional<WriteFailure> failure = replace_file_contents(file_path, *encoded.bytes)) {
+        QString line = u"An error occurred while saving: "_s + failure->reason;
+        if (failure->damaged) {
+            line += u"; the file was being written in place and may now be incomplete: "_s;
+            line += backup_path.isEmpty() ? u"no backup holds its previous content"_s
+                                          : u"its previous content is in the backup "_s + backup_path;
+        }
+        print_line(line);
         return false;
     }
     print_line(u"File saved successfully to "_s + file_path);

@@ -2,7 +2,6 @@
 
 #include "file_io.h"
 
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 

@@ -97,7 +97,8 @@ public:
     void _restore_table_state(const ordered_json &state);
 
     // Saving.
-    void create_backup(const QString &file_path);
+    /** Backs the file up before it is overwritten; the backup's path when one was made. */
+    std::optional<QString> create_backup(const QString &file_path);
 
     // The workspace panel's list.
     void populate_workspace_tree();

@@ -11,9 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-void EditorWindow::create_backup(const QString &file_path)
+std::optional<QString> EditorWindow::create_backup(const QString &file_path)
 {
-    ::create_backup(file_path, backup_clock);
+    return ::create_backup(file_path, backup_clock);
 }
 
 void EditorWindow::save_file()
@@ -23,11 +23,11 @@ void EditorWindow::save_file()
         return;
     }
     const QString path = *current_file_path;
-    create_backup(path);
+    const std::optional<QString> backup = create_backup(path);
     const std::optional<TableData> table = get_data_from_table();
     if (!table)
         return;
-    if (save_txt_file(*table, path))
+    if (save_txt_file(*table, path, backup.value_or(QString())))
         print_line(u"File saved: "_s + path);
     else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
@@ -48,8 +48,9 @@ void EditorWindow::save_file_as()
         return;
     }
 
+    std::optional<QString> backup;
     if (QFileInfo::exists(path))
-        create_backup(path);
+        backup = create_backup(path);
     const std::optional<TableData> table = get_data_from_table();
     if (!table || !current_file_path)
         return;
@@ -68,7 +69,7 @@ void EditorWindow::save_file_as()
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
-    if (save_txt_file(*table, path))
+    if (save_txt_file(*table, path, backup.value_or(QString())))
         print_line(u"File saved as: "_s + path);
     else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
