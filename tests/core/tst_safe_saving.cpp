@@ -1,0 +1,306 @@
+// What reading and saving do to the files around a table: pipes and devices are refused without
+// waiting, and a save keeps the file what it was (links, owner, bits, other names of it).
+
+#include "backups.h"
+#include "fault_injector.h"
+#include "file_io.h"
+#include "file_parser.h"
+#include "file_type_detection.h"
+#include "json_text.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kOld("a\r\nold\r\n");
+const QByteArray kNew("a\r\nnew\r\n");
+const TableData kNewTable = TableData::from_texts({u"a"_s}, {{u"new"_s}});
+
+struct stat status_of(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        qFatal("cannot stat a test file");
+    return status;
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+// A listening Unix socket at `path`, closed with the object.
+class SocketFile {
+public:
+    explicit SocketFile(const QString &path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            qFatal("cannot make a socket file");
+    }
+    ~SocketFile() { ::close(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+class TestSafeSaving : public QObject {
+    Q_OBJECT
+private slots:
+    void refuses_what_is_not_a_regular_file_data();
+    void refuses_what_is_not_a_regular_file();
+    void reads_through_a_symbolic_link();
+
+    void replaces_through_a_new_file();
+    void keeps_a_symbolic_link();
+    void keeps_owner_and_group();
+    void writes_in_place_data();
+    void writes_in_place();
+    void in_place_failure_names_the_backup();
+    void in_place_without_room_leaves_the_file();
+    void removes_leftovers_of_interrupted_saves();
+};
+
+void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;
+    QTest::newRow("socket") << u"socket"_s;
+    QTest::newRow("device") << u"device"_s;
+    QTest::newRow("link to a pipe") << u"link"_s;
+}
+
+// Each of these reads used to wait forever for a writer to the pipe.
+void TestSafeSaving::refuses_what_is_not_a_regular_file()
+{
+    QFETCH(QString, kind);
+    ScratchDir dir;
+    QString path = dir.file(u"table.txt"_s);
+    std::optional<SocketFile> socket;
+    if (kind == u"pipe"_s || kind == u"link"_s) {
+        const QString pipe = dir.file(u"pipe"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (kind == u"link"_s)
+            QVERIFY(QFile::link(pipe, path));
+        else
+            path = pipe;
+    } else if (kind == u"socket"_s) {
+        socket.emplace(dir.file(u"socket"_s));
+        path = dir.file(u"socket"_s);
+    } else {
+        path = u"/dev/zero"_s;
+    }
+
+    CapturedLines lines;
+    QVERIFY(!open_txt_file(path));
+    QCOMPARE(lines.lines(), QStringList{u"An error occurred: %1 is not a regular file"_s.arg(path)});
+    QCOMPARE(auto_detect_encoding(path), u"windows-1252"_s);
+    QVERIFY(!read_json_file(path));
+    detect_file_type(path); // reads the header line for fingerprints: must come back
+
+    // Saving onto it is refused too: the path does not name a table file.
+    if (kind != u"device"_s) {
+        lines.clear();
+        QVERIFY(!save_txt_file(kNewTable, path));
+        QCOMPARE(lines.lines().size(), 1);
+        QVERIFY2(lines.lines().first().endsWith(u" is not a regular file"_s),
+                 qPrintable(lines.lines().first()));
+    }
+}
+
+void TestSafeSaving::reads_through_a_symbolic_link()
+{
+    ScratchDir dir;
+    const QString target = dir.write(u"real.txt"_s, kOld);
+    QVERIFY(QFile::link(target, dir.file(u"link.txt"_s)));
+    const std::optional<TableData> table = open_txt_file(dir.file(u"link.txt"_s));
+    QVERIFY(table);
+    QCOMPARE(cell_text(table->cell(0, 0)), u"old"_s);
+}
+
+void TestSafeSaving::replaces_through_a_new_file()
+{
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    QVERIFY(QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    const ino_t before = status_of(path).st_ino;
+    QVERIFY(save_txt_file(kNewTable, path));
+    QCOMPARE(read_bytes(path), kNew);
+    QVERIFY(status_of(path).st_ino != before); // a new file took the old one's name
+    QCOMPARE(status_of(path).st_mode & 07777, mode_t(0604));
+    QCOMPARE(entries(dir.path()), QStringList{u"t.txt"_s});
+
+    // A new file gets the usual bits of a new file.
+    const mode_t mask = ::umask(022);
+    QVERIFY(save_txt_file(kNewTable, dir.file(u"fresh.txt"_s)));
+    ::umask(mask);
+    QCOMPARE(status_of(dir.file(u"fresh.txt"_s)).st_mode & 07777, mode_t(0644));
+}
+
+void TestSafeSaving::keeps_a_symbolic_link()
+{
+    ScratchDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"data"_s));
+    const QString target = dir.write(u"data/real.txt"_s, kOld);
+    const QString link = dir.file(u"link.txt"_s);
+    QVERIFY(QFile::link(u"data/real.txt"_s, link));
+    QVERIFY(save_txt_file(kNewTable, link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read_bytes(target), kNew);
+    QCOMPARE(entries(dir.file(u"data"_s)), QStringList{u"real.txt"_s});
+}
+
+void TestSafeSaving::keeps_owner_and_group()
+{
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can give a file to another user");
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
+    const ino_t before = status_of(path).st_ino;
+    QVERIFY(save_txt_file(kNewTable, path));
+    QCOMPARE(read_bytes(path), kNew);
+    QCOMPARE(status_of(path).st_uid, uid_t(4242));
+    QCOMPARE(status_of(path).st_gid, gid_t(4343));
+    QVERIFY(status_of(path).st_ino != before);
+}
+
+void TestSafeSaving::writes_in_place_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another hard link") << u"link"_s;
+    QTest::newRow("owner cannot be kept") << u"owner"_s;
+    QTest::newRow("directory takes no new file") << u"directory"_s;
+}
+
+// The file stays the same file (same inode), with the new content, and nothing else is left beside it.
+void TestSafeSaving::writes_in_place()
+{
+    QFETCH(QString, why);
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld + QByteArray(1000, 'x')); // longer than the new content
+    QStringList expected_entries{u"t.txt"_s};
+    FaultInjector faults;
+    faults.error = EPERM;
+    if (why == u"link"_s) {
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
+                 0);
+        expected_entries.prepend(u"other.txt"_s);
+    } else if (why == u"owner"_s) {
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
+        faults.rule = [](FileOps::Op op, const QByteArray &) { return op == FileOps::Op::SetOwner; };
+    } else {
+        faults.error = EACCES;
+        faults.rule = [](FileOps::Op op, const QByteArray &file) {
+            return op == FileOps::Op::Open && file.contains(".morvane-save.");
+        };
+    }
+    const struct stat before = status_of(path);
+
+    CapturedLines lines;
+    QVERIFY(save_txt_file(kNewTable, path));
+    QCOMPARE(read_bytes(path), kNew);
+    const struct stat after = status_of(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    if (why == u"link"_s)
+        QCOMPARE(read_bytes(dir.file(u"other.txt"_s)), kNew);
+    else
+        QCOMPARE(faults.failed, why == u"directory"_s || ::geteuid() == 0);
+    QCOMPARE(entries(dir.path()), expected_entries);
+}
+
+void TestSafeSaving::in_place_failure_names_the_backup()
+{
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    QCOMPARE(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
+        0);
+    const std::optional<QString> backup = create_backup(path);
+    QVERIFY(backup);
+
+    FaultInjector faults;
+    faults.error = ENOSPC;
+    faults.rule = [](FileOps::Op op, const QByteArray &) { return op == FileOps::Op::Sync; };
+    CapturedLines lines;
+    QVERIFY(!save_txt_file(kNewTable, path, *backup));
+    QCOMPARE(lines.lines(),
+             QStringList{
+                 u"An error occurred while saving: cannot write %1: %2; the file was being written in place "
+                 "and may now be incomplete: its previous content is in the backup %3"_s.arg(
+                     path, error_text(ENOSPC), *backup)});
+    QCOMPARE(read_bytes(*backup), kOld);
+}
+
+void TestSafeSaving::in_place_without_room_leaves_the_file()
+{
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    QCOMPARE(
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
+        0);
+    FaultInjector faults;
+    faults.error = ENOSPC;
+    faults.rule = [](FileOps::Op op, const QByteArray &) { return op == FileOps::Op::Allocate; };
+    CapturedLines lines;
+    QVERIFY(!save_txt_file(kNewTable, path));
+    QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: cannot write %1: %2"_s.arg(
+                                path, error_text(ENOSPC))});
+    QCOMPARE(read_bytes(path), kOld);
+}
+
+void TestSafeSaving::removes_leftovers_of_interrupted_saves()
+{
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    dir.write(u".t.txt.morvane-save.AbC123"_s, "partial"); // an interrupted save of t.txt
+    dir.write(u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s, "partial"); // another file's: stays
+    dir.write(u"t.txt.morvane-save.AbC123"_s, "a user's file");                 // not of that form: stays
+    dir.write(u".t.txt.morvane-save.AbC12"_s, "a user's file");
+    // A save running in another process holds its file locked.
+    const QString running = dir.write(u".t.txt.morvane-save.Run999"_s, "in progress");
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+
+    QVERIFY(save_txt_file(kNewTable, path));
+    ::close(held);
+    QCOMPARE(
+        entries(dir.path()),
+        (QStringList{u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s, u".t.txt.morvane-save.AbC12"_s,
+                     u".t.txt.morvane-save.Run999"_s, u"t.txt"_s, u"t.txt.morvane-save.AbC123"_s}));
+
+    // Making a backup removes the leftovers of interrupted backups of the same file.
+    dir.write(u".t_20260101_120000.bak.morvane-save.Qq1Ww2"_s, "partial");
+    QVERIFY(create_backup(path));
+    QVERIFY(!QFile::exists(dir.file(u".t_20260101_120000.bak.morvane-save.Qq1Ww2"_s)));
+    QVERIFY(QFile::exists(dir.file(u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s)));
+}
+
+QTEST_GUILESS_MAIN(TestSafeSaving)
+#include "tst_safe_saving.moc"
