@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 class TestCli : public QObject {
@@ -17,6 +19,7 @@ private slots:
     void normalize_data();
     void normalize();
     void missing_file();
+    void pipe_is_refused();
     void usage();
 };
 
@@ -34,8 +37,8 @@ Run run_cli(const QStringList &arguments)
     process.start(QStringLiteral(MORVANE_CLI_PATH), arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 void add_cases()
@@ -107,6 +110,17 @@ void TestCli::missing_file()
     const Run normalize = run_cli({u"normalize"_s, path, scratch.file(u"out.txt"_s)});
     QCOMPARE(normalize.exit_code, 1);
     QVERIFY(!QFile::exists(scratch.file(u"out.txt"_s)));
+}
+
+// A pipe never gets a writer here: reading it would wait forever.
+void TestCli::pipe_is_refused()
+{
+    ScratchDir scratch;
+    const QString path = scratch.file(u"pipe.txt"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const Run run = run_cli({u"info"_s, path});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err, (u"An error occurred: "_s + path + u" is not a regular file\n"_s).toUtf8());
 }
 
 void TestCli::usage()
