@@ -8,6 +8,9 @@ packages=(
     nlohmann-json3-dev libbenchmark-dev
     fonts-dejavu-core
 )
+# Further packages a script needs for itself (the fuzz build's clang), separated by spaces.
+read -r -a extra <<< "${EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for pkg in "${packages[@]}"; do
