@@ -45,7 +45,11 @@ public:
     static QString document_path(const QString &path);
 
     // The current document.
-    /** The current document's table: while the document is open, the very object of its cache entry. */
+    /**
+     * The current document's table: while the document is open, the very object of its cache entry and
+     * of its grid's model. Its cells are written through store_cell_text only: the grid shows the table
+     * through the model, which must see every write to keep what a cell shows.
+     */
     std::shared_ptr<TableData> data_frame;
     std::optional<QString> current_file_path;
     std::optional<DataFileBinding> current_binding;
