@@ -30,8 +30,7 @@ public:
 
     /** The text the cell shows; the cell must exist. */
     QString shown_text(int row, int column) const;
-    /** Makes the cell show `text`, raising dataChanged when that changes what it shows; false outside the
-     * table. */
+    /** Makes the cell show `text`, raising dataChanged if that changes what it shows; false outside. */
     bool set_shown_text(int row, int column, const QString &text);
     /** Stores `value` into the table's cell without changing the text the cell shows; raises nothing. */
     void store_value(int row, int column, CellValue value);
