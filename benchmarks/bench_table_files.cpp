@@ -1,5 +1,6 @@
 // Reading and writing table files, each next to the floor of the plain work underneath it.
 
+#include "bench_support.h"
 #include "file_io.h"
 #include "file_parser.h"
 #include "table_generator.h"
@@ -46,33 +47,13 @@ void BM_Read(benchmark::State &state)
     set_bytes_processed(state, bytes.size());
 }
 
-// Splits `bytes` into lines and fields, making each field with `make(begin, length)`.
-template <typename Field, typename Make>
-std::vector<Field> split_fields(const QByteArray &bytes, size_t expected, Make make)
-{
-    std::vector<Field> fields;
-    fields.reserve(expected);
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    const char *start = p;
-    for (; p < end; ++p) {
-        if (*p == '\t' || *p == '\r' || *p == '\n') {
-            if (*p != '\n' || p[-1] != '\r')
-                fields.push_back(make(start, p - start));
-            start = p + 1;
-        }
-    }
-    return fields;
-}
-
 // Floor: split the same bytes into lines and fields, each field its own QString (the program's text type).
 void BM_FloorSplitToQString(benchmark::State &state)
 {
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
     const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
     for (auto _ : state) {
-        const std::vector<QString> fields = split_fields<QString>(
-            bytes, expected, [](const char *begin, qsizetype length) { return QString::fromLatin1(begin, length); });
+        const std::vector<QString> fields = split_to_qstrings(bytes, expected);
         benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, bytes.size());
@@ -84,8 +65,10 @@ void BM_FloorSplitToStdString(benchmark::State &state)
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
     const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
     for (auto _ : state) {
-        const std::vector<std::string> fields = split_fields<std::string>(
-            bytes, expected, [](const char *begin, qsizetype length) { return std::string(begin, size_t(length)); });
+        const std::vector<std::string> fields =
+            split_fields<std::string>(bytes, expected, [](const char *begin, qsizetype length) {
+                return std::string(begin, size_t(length));
+            });
         benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, bytes.size());
@@ -139,8 +122,8 @@ void BM_FloorWrite(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("out.txt"));
     for (auto _ : state) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-            || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size())
             state.SkipWithError("write failed");
     }
     set_bytes_processed(state, bytes.size());
@@ -148,7 +131,7 @@ void BM_FloorWrite(benchmark::State &state)
 
 void table_sizes(benchmark::internal::Benchmark *b)
 {
-    b->Args({1000, 300})->Args({20000, 60})->Unit(benchmark::kMillisecond);
+    b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -5,11 +5,16 @@
 QString column_kind_name(ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Int: return QStringLiteral("int");
-    case ColumnKind::UInt: return QStringLiteral("uint");
-    case ColumnKind::Float: return QStringLiteral("float");
-    case ColumnKind::Bool: return QStringLiteral("bool");
-    case ColumnKind::Text: break;
+    case ColumnKind::Int:
+        return QStringLiteral("int");
+    case ColumnKind::UInt:
+        return QStringLiteral("uint");
+    case ColumnKind::Float:
+        return QStringLiteral("float");
+    case ColumnKind::Bool:
+        return QStringLiteral("bool");
+    case ColumnKind::Text:
+        break;
     }
     return QStringLiteral("text");
 }
@@ -37,48 +42,50 @@ TableData TableData::from_texts(const QStringList &columns, const QList<QStringL
     return table;
 }
 
-void TableData::insert_row(qsizetype row)
+void TableData::insert_row(qsizetype row, qsizetype count)
 {
     const auto at = cells_.begin() + std::ptrdiff_t(index(row, 0));
-    cells_.insert(at, size_t(columns_.size()), CellValue{Missing{}});
-    ++rows_;
+    cells_.insert(at, size_t(count) * size_t(columns_.size()), CellValue{Missing{}});
+    rows_ += count;
 }
 
-void TableData::remove_row(qsizetype row)
+void TableData::remove_row(qsizetype row, qsizetype count)
 {
     const auto first = cells_.begin() + std::ptrdiff_t(index(row, 0));
-    cells_.erase(first, first + columns_.size());
-    --rows_;
+    cells_.erase(first, first + std::ptrdiff_t(count * columns_.size()));
+    rows_ -= count;
 }
 
-void TableData::insert_column(qsizetype column, const QString &name)
+void TableData::insert_columns(qsizetype column, const QStringList &names)
 {
     const qsizetype rows = row_count();
     const qsizetype old_width = columns_.size();
+    const qsizetype added = names.size();
     std::vector<CellValue> cells;
-    cells.reserve(size_t(rows) * size_t(old_width + 1));
+    cells.reserve(size_t(rows) * size_t(old_width + added));
     for (qsizetype r = 0; r < rows; ++r) {
         const auto row_begin = cells_.begin() + std::ptrdiff_t(r * old_width);
         std::move(row_begin, row_begin + column, std::back_inserter(cells));
-        cells.emplace_back(Missing{});
+        cells.insert(cells.end(), size_t(added), CellValue{Missing{}});
         std::move(row_begin + column, row_begin + old_width, std::back_inserter(cells));
     }
     cells_ = std::move(cells);
-    columns_.insert(column, name);
+    for (qsizetype i = 0; i < added; ++i)
+        columns_.insert(column + i, names.at(i));
 }
 
-void TableData::remove_column(qsizetype column)
+void TableData::remove_column(qsizetype column, qsizetype count)
 {
     const qsizetype rows = row_count();
     const qsizetype old_width = columns_.size();
     std::vector<CellValue> cells;
-    cells.reserve(size_t(rows) * size_t(old_width - 1));
+    cells.reserve(size_t(rows) * size_t(old_width - count));
     for (qsizetype r = 0; r < rows; ++r) {
         for (qsizetype c = 0; c < old_width; ++c) {
-            if (c != column)
+            if (c < column || c >= column + count)
                 cells.push_back(std::move(cells_[size_t(r * old_width + c)]));
         }
     }
     cells_ = std::move(cells);
-    columns_.removeAt(column);
+    columns_.remove(column, count);
 }

@@ -46,14 +46,21 @@ public:
     const QString &column_name(qsizetype column) const { return columns_.at(column); }
 
     const CellValue &cell(qsizetype row, qsizetype column) const { return cells_[index(row, column)]; }
-    void set_cell(qsizetype row, qsizetype column, CellValue value) { cells_[index(row, column)] = std::move(value); }
+    void set_cell(qsizetype row, qsizetype column, CellValue value)
+    {
+        cells_[index(row, column)] = std::move(value);
+    }
 
-    /** Inserts a row of missing cells before `row` (row_count() appends). */
-    void insert_row(qsizetype row);
-    void remove_row(qsizetype row);
+    /** Inserts `count` rows of missing cells before `row` (row_count() appends). */
+    void insert_row(qsizetype row, qsizetype count = 1);
+    /** Removes the `count` rows from `row` on. */
+    void remove_row(qsizetype row, qsizetype count = 1);
     /** Inserts a column of missing cells named `name` before `column` (column_count() appends). */
-    void insert_column(qsizetype column, const QString &name);
-    void remove_column(qsizetype column);
+    void insert_column(qsizetype column, const QString &name) { insert_columns(column, {name}); }
+    /** Inserts one column of missing cells per name, side by side from `column` on, in one pass. */
+    void insert_columns(qsizetype column, const QStringList &names);
+    /** Removes the `count` columns from `column` on, in one pass. */
+    void remove_column(qsizetype column, qsizetype count = 1);
 
     friend bool operator==(const TableData &, const TableData &) = default;
 
@@ -65,5 +72,5 @@ private:
 
     QStringList columns_;
     std::vector<CellValue> cells_; // row-major, row_count() * column_count() cells
-    qsizetype rows_ = 0;         // kept apart so that a table without columns keeps its rows
+    qsizetype rows_ = 0;           // kept apart so that a table without columns keeps its rows
 };

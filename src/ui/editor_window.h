@@ -20,8 +20,8 @@
 class CleanTableView;
 class QAbstractItemModel;
 class QAction;
-class QStandardItem;
 class QTreeWidgetItem;
+class TableModel;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
@@ -45,7 +45,11 @@ public:
     static QString document_path(const QString &path);
 
     // The current document.
-    /** The current document's table: while the document is open, the very object of its cache entry. */
+    /**
+     * The current document's table: while the document is open, the very object of its cache entry and
+     * of its grid's model. Its cells are written through store_cell_text only: the grid shows the table
+     * through the model, which must see every write to keep what a cell shows.
+     */
     std::shared_ptr<TableData> data_frame;
     std::optional<QString> current_file_path;
     std::optional<DataFileBinding> current_binding;
@@ -88,6 +92,23 @@ public:
     int _get_tab_index_for_path(const QString &path) const;
     void _close_all_active_editors();
     void _update_all_views_cache();
+    // The current grid's cells. Every operation reads and writes grid cells through these, so none of
+    // them depends on how the model keeps its cells.
+    /** The current grid's model, or none without a grid. */
+    TableModel *grid_model() const;
+    /** The text the current grid's cell shows; no value without a grid or outside it. */
+    std::optional<QString> grid_text(int row, int col) const;
+    /**
+     * Makes the current grid's cell show `text`. A changed text raises the model's change notification,
+     * which reaches change tracking unless `_tracking_changes` is off. False without a grid or outside it.
+     */
+    bool set_grid_text(int row, int col, const QString &text);
+    /**
+     * Writes `text` into the current document's table cell ("" leaves it without a value), keeping the
+     * text the grid shows. False without a grid or outside it.
+     */
+    bool store_cell_text(int row, int col, const QString &text);
+
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
@@ -132,7 +153,8 @@ public slots:
     void on_tab_changed(int index);
     void on_tab_bar_clicked(int index);
     void on_tab_close(int index);
-    void on_item_changed(QStandardItem *item);
+    /** Change tracking: the model's change notification for the cells from `top_left` to `bottom_right`. */
+    void on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right);
     void on_header_clicked(int logical_index);
 
 protected:
@@ -145,8 +167,8 @@ private:
     void create_menus();
     /** The path of the document whose grid shows `model`, or an empty text. */
     QString _path_for_model(const QAbstractItemModel *model) const;
-    /** Writes `text` into a cell of `table`: "" leaves the cell without a value. */
-    static void _store_cell_text(TableData &table, int row, int col, const QString &text);
+    /** Tracks one changed cell of the grid of the document at `path`. */
+    void _track_cell_change(TableModel &model, const QString &path, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
     bool _is_debug_enabled();

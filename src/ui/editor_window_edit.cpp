@@ -1,17 +1,62 @@
-// Change tracking and undo/redo of cell edits.
+// The grid's cells, change tracking and undo/redo of cell edits.
 
 #include "editor_window.h"
 
 #include "custom_widgets/clean_table_view.h"
 #include "file_parser.h"
+#include "table_model.h"
 
-#include <QStandardItemModel>
+namespace {
+
+// What a cell holds after `text` was entered: the text itself, or no value for "".
+CellValue entered_value(const QString &text)
+{
+    if (text.isEmpty())
+        return Missing{};
+    return text;
+}
+
+bool holds_cell(const TableModel *model, int row, int col)
+{
+    return model && row >= 0 && col >= 0 && row < model->rowCount() && col < model->columnCount();
+}
+
+} // namespace
 
 UndoStack &EditorWindow::undo_stack()
 {
     if (!current_file_path)
         return spare_undo_stack_;
     return undo_histories.history_for(*current_file_path);
+}
+
+TableModel *EditorWindow::grid_model() const
+{
+    CleanTableView *view = tableView;
+    return view ? qobject_cast<TableModel *>(view->model()) : nullptr;
+}
+
+std::optional<QString> EditorWindow::grid_text(int row, int col) const
+{
+    const TableModel *model = grid_model();
+    if (!holds_cell(model, row, col))
+        return std::nullopt;
+    return model->shown_text(row, col);
+}
+
+bool EditorWindow::set_grid_text(int row, int col, const QString &text)
+{
+    TableModel *model = grid_model();
+    return holds_cell(model, row, col) && model->set_shown_text(row, col, text);
+}
+
+bool EditorWindow::store_cell_text(int row, int col, const QString &text)
+{
+    TableModel *model = grid_model();
+    if (!holds_cell(model, row, col))
+        return false;
+    model->store_value(row, col, entered_value(text));
+    return true;
 }
 
 QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
@@ -23,35 +68,34 @@ QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
     return {};
 }
 
-void EditorWindow::_store_cell_text(TableData &table, int row, int col, const QString &text)
+void EditorWindow::on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right)
 {
-    if (text.isEmpty())
-        table.set_cell(row, col, Missing{});
-    else
-        table.set_cell(row, col, text);
+    if (!_tracking_changes || !top_left.isValid() || !bottom_right.isValid())
+        return;
+    // The change is mirrored into the table of the document whose grid shows the cell, which is the
+    // current one whenever the user edits.
+    const QString path = _path_for_model(top_left.model());
+    CleanTableView *view = _tabs.value(path);
+    auto *model = view ? qobject_cast<TableModel *>(view->model()) : nullptr;
+    if (!model)
+        return;
+    for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
+        for (int col = top_left.column(); col <= bottom_right.column(); ++col)
+            _track_cell_change(*model, path, row, col);
+    }
 }
 
-void EditorWindow::on_item_changed(QStandardItem *item)
+void EditorWindow::_track_cell_change(TableModel &model, const QString &path, int row, int col)
 {
-    if (!_tracking_changes || !item)
+    const TableData &table = *model.table();
+    if (row >= table.row_count() || col >= table.column_count())
         return;
-    // The change is mirrored into the table of the document whose grid holds the item, which is the
-    // current one whenever the user edits.
-    const QString path = _path_for_model(item->model());
-    const std::shared_ptr<TableData> table = _file_data_cache.value(path);
-    if (path.isEmpty() || !table)
-        return;
-    const int row = item->row();
-    const int col = item->column();
-    if (row < 0 || col < 0 || row >= table->row_count() || col >= table->column_count())
-        return;
-
-    const QString new_value = item->text();
-    const QString old_value = cell_text(table->cell(row, col));
+    const QString new_value = model.shown_text(row, col);
+    const QString old_value = cell_text(table.cell(row, col));
     if (old_value == new_value)
         return;
     undo_histories.history_for(path).push({row, col, old_value, new_value});
-    _store_cell_text(*table, row, col, new_value);
+    model.store_value(row, col, entered_value(new_value));
 }
 
 void EditorWindow::_apply_history_entry(const std::optional<UndoCommand> &entry, bool forward)
@@ -59,14 +103,9 @@ void EditorWindow::_apply_history_entry(const std::optional<UndoCommand> &entry,
     if (!entry)
         return;
     _tracking_changes = false;
-    CleanTableView *view = tableView;
-    auto *model = view ? qobject_cast<QStandardItemModel *>(view->model()) : nullptr;
-    if (QStandardItem *item = model ? model->item(entry->row, entry->col) : nullptr) {
-        const QString &text = forward ? entry->new_value : entry->old_value;
-        item->setText(text);
-        if (data_frame && entry->row < data_frame->row_count() && entry->col < data_frame->column_count())
-            _store_cell_text(*data_frame, entry->row, entry->col, text);
-    }
+    const QString &text = forward ? entry->new_value : entry->old_value;
+    if (set_grid_text(entry->row, entry->col, text))
+        store_cell_text(entry->row, entry->col, text);
     _tracking_changes = true;
 }
 

@@ -8,13 +8,13 @@
 #include "custom_widgets/custom_header_view.h"
 #include "file_parser.h"
 #include "file_type_detection.h"
+#include "table_model.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -70,8 +70,6 @@ void EditorWindow::open_bound_file()
     print_line(u"Bound file loaded successfully: "_s + binding->base_name);
     const QString path = document_path(binding->txt_path);
     open_files.insert(path, *binding);
-    if (!_tabs.contains(path))
-        _file_data_cache.insert(path, std::make_shared<TableData>(*table));
     _append_to_workspace_files({path}, true);
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
 }
@@ -127,8 +125,6 @@ void EditorWindow::_load_file_path(const QString &file_path)
 
     if (binding)
         open_files.insert(path, *binding);
-    if (!_tabs.contains(path))
-        _file_data_cache.insert(path, std::make_shared<TableData>(*table));
 
     if (!workspace_files.contains(QFileInfo(path).absoluteFilePath())) {
         workspace_files.append(QFileInfo(path).absoluteFilePath());
@@ -148,7 +144,7 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     if (const int index = _get_tab_index_for_path(path); index >= 0) {
         editorTabs->setCurrentIndex(index);
         current_file_path = path;
-        current_binding = binding ? binding
+        current_binding = binding                     ? binding
                           : open_files.contains(path) ? std::optional(open_files.value(path))
                                                       : std::nullopt;
         const std::shared_ptr<TableData> cached = _file_data_cache.value(path);
@@ -165,6 +161,10 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     tableView = view;
     current_file_path = path;
     current_binding = binding;
+    // The grid is a view of its document's table: the table shown becomes the cache entry itself, which
+    // is `data_frame` once the tab is current. A copy would double the memory of a large table and leave
+    // the grid over a table that change tracking never writes. A tab already open keeps its entry (above).
+    _file_data_cache.insert(path, df);
     data_frame = df;
     display_data_in_table();
 
@@ -181,22 +181,15 @@ void EditorWindow::display_data_in_table()
     if (!data_frame || !view)
         return;
     const TableData &table = *data_frame;
-    const int rows = int(table.row_count());
-    const int columns = int(table.column_count());
 
-    auto *model = new QStandardItemModel(rows, columns, view);
-    model->setHorizontalHeaderLabels(table.columns());
-    for (int c = 0; c < columns; ++c) {
-        if (QStandardItem *header = model->horizontalHeaderItem(c))
-            header->setToolTip(u"%1: %2"_s.arg(index_to_column_letters(c), table.column_name(c)));
-    }
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c)
-            model->setItem(r, c, new QStandardItem(cell_text(table.cell(r, c))));
-    }
+    auto *model = new TableModel(data_frame, view);
+    for (int c = 0; c < int(table.column_count()); ++c)
+        model->setHeaderData(c, Qt::Horizontal,
+                             u"%1: %2"_s.arg(index_to_column_letters(c), table.column_name(c)),
+                             Qt::ToolTipRole);
 
     view->setModel(model);
-    connect(model, &QStandardItemModel::itemChanged, this, &EditorWindow::on_item_changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, &EditorWindow::on_item_changed);
 
     auto *header = view->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, view, &CleanTableView::select_column);

@@ -2,10 +2,11 @@
 
 #include "editor_window.h"
 
-#include "custom_widgets/clean_table_view.h"
 #include "console.h"
+#include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/overlay_table_view.h"
 #include "settings_values.h"
+#include "table_model.h"
 #include "table_state.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -47,15 +47,16 @@ bool is_editor_widget(const QObject *object)
 
 QString view_name(const CleanTableView *view)
 {
-    return view->objectName().isEmpty() ? u"CleanTableView(0x%1)"_s.arg(quintptr(view), 0, 16) : view->objectName();
+    return view->objectName().isEmpty() ? u"CleanTableView(0x%1)"_s.arg(quintptr(view), 0, 16)
+                                        : view->objectName();
 }
 
 // Closes an editor through its grid, which writes nothing into the model.
 void close_editor(CleanTableView *view, QWidget *editor)
 {
-    const bool closed = QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
-                                                  Q_ARG(QAbstractItemDelegate::EndEditHint,
-                                                        QAbstractItemDelegate::SubmitModelCache));
+    const bool closed = QMetaObject::invokeMethod(
+        view, "closeEditor", Q_ARG(QWidget *, editor),
+        Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::SubmitModelCache));
     if (!closed) {
         QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
@@ -114,7 +115,8 @@ void EditorWindow::_close_all_active_editors()
             continue;
         for (const QString &type : EDITOR_WIDGET_TYPES) {
             for (QWidget *child : view->findChildren<QWidget *>()) {
-                if (QString::fromLatin1(child->metaObject()->className()) != type || !owned_by(child, view, 9))
+                if (QString::fromLatin1(child->metaObject()->className()) != type ||
+                    !owned_by(child, view, 9))
                     continue;
                 debug_print({u"[Editors] Closing editor %1 from view %2"_s.arg(type, view->objectName())});
                 close_editor(view, child);
@@ -125,26 +127,10 @@ void EditorWindow::_close_all_active_editors()
 
 std::optional<TableData> EditorWindow::table_from_grid(const CleanTableView *view)
 {
-    const auto *model = view ? qobject_cast<const QStandardItemModel *>(view->model()) : nullptr;
+    const auto *model = view ? qobject_cast<const TableModel *>(view->model()) : nullptr;
     if (!model)
         return std::nullopt;
-    QStringList columns;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const QStandardItem *header = model->horizontalHeaderItem(c);
-        columns.append(header ? header->text() : QString());
-    }
-    QList<QStringList> rows;
-    rows.reserve(model->rowCount());
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList row;
-        row.reserve(columns.size());
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QStandardItem *item = model->item(r, c);
-            row.append(item ? item->text() : QString());
-        }
-        rows.append(std::move(row));
-    }
-    return TableData::from_texts(columns, rows);
+    return model->shown_table();
 }
 
 std::optional<TableData> EditorWindow::get_data_from_table() const
@@ -232,7 +218,8 @@ void EditorWindow::_restore_table_state(const ordered_json &state)
     CleanTableView *view = tableView;
     if (!state.is_object() || state.empty() || !view || !view->model())
         return;
-    const ordered_json widths = state.value("column_widths", ordered_json{{"format", "raw"}, {"values", ordered_json::array()}});
+    const ordered_json widths =
+        state.value("column_widths", ordered_json{{"format", "raw"}, {"values", ordered_json::array()}});
     for (const auto &[column, width] : column_widths_from_record(widths, view->model()->columnCount()))
         view->horizontalHeader()->resizeSection(column, width);
     view->update_scroll_ranges(); // the scroll positions below must fit the new widths

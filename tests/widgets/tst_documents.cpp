@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabBar>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CellValue)
 
 class TestDocuments : public QObject {
     Q_OBJECT
@@ -34,14 +36,16 @@ private slots:
     void undo_keeps_the_last_ten();
     void new_edit_empties_redo();
     void emptying_a_cell_and_whole_reals();
+    void typed_text_is_shown_tracked_and_saved_data();
+    void typed_text_is_shown_tracked_and_saved();
     void undo_stays_in_its_document();
     void capacity_from_settings_data();
     void capacity_from_settings();
 
 private:
     EditorWindow &make_window();
-    QStandardItemModel *model() const { return qobject_cast<QStandardItemModel *>(window_->tableView->model()); }
-    void edit(int row, int col, const QString &text) { model()->item(row, col)->setText(text); }
+    QString shown(int row, int col) const { return window_->grid_text(row, col).value_or(u"(no cell)"_s); }
+    void edit(int row, int col, const QString &text) { QVERIFY(window_->set_grid_text(row, col, text)); }
     QString cell(int row, int col) const { return cell_text(window_->data_frame->cell(row, col)); }
     QStringList backups() const;
 
@@ -93,7 +97,7 @@ void TestDocuments::tabs_keep_edits_and_tables()
     QCOMPARE(*w.current_file_path, b);
     w.editorTabs->setCurrentIndex(0);
     QCOMPARE(*w.current_file_path, a);
-    QCOMPARE(model()->item(1, 1)->text(), u"edited"_s);
+    QCOMPARE(shown(1, 1), u"edited"_s);
     QCOMPARE(cell(1, 1), u"edited"_s);
     QCOMPARE(cell(0, 1), u"2"_s);
     QVERIFY(w.data_frame == w._file_data_cache.value(a));
@@ -131,7 +135,7 @@ void TestDocuments::switching_tabs_drops_an_open_editor()
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
     QCOMPARE(w.editorTabs->currentIndex(), 1);
     QVERIFY(!a_view->is_editing());
-    QCOMPARE(qobject_cast<QStandardItemModel *>(a_view->model())->item(0, 0)->text(), u"keep"_s);
+    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"keep"_s);
     QCOMPARE(cell_text(w._file_data_cache.value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"keep"_s);
 }
 
@@ -155,8 +159,9 @@ void TestDocuments::save_writes_the_grid_and_rotates_backups()
     QCOMPARE(read_bytes(path), QByteArray("Name\tLevel\r\ny\t1\r\n"));
     QVERIFY(lines.lines().contains(u"File saved: "_s + path));
     QVERIFY(lines.lines().contains(u"Backup created: "_s + made.first()));
-    QStringList expected = made.mid(1) + QStringList{u"Levels_20200101.bak"_s, u"Levels_extra_20200101_000000.bak"_s,
-                                                     u"Levels_old.bak"_s};
+    QStringList expected =
+        made.mid(1) +
+        QStringList{u"Levels_20200101.bak"_s, u"Levels_extra_20200101_000000.bak"_s, u"Levels_old.bak"_s};
     expected.sort();
     QCOMPARE(backups(), expected);
     QVERIFY(lines.lines().contains(u"Removed old backup: "_s + made.first()));
@@ -207,7 +212,7 @@ void TestDocuments::save_as_moves_the_document()
     // Edits and undo follow the document to its new name; Save writes the new file.
     edit(0, 0, u"3"_s);
     w.undo();
-    QCOMPARE(model()->item(0, 0)->text(), u"2"_s);
+    QCOMPARE(shown(0, 0), u"2"_s);
     edit(0, 0, u"4"_s);
     w.save_file();
     QCOMPARE(read_bytes(dir_->file(u"new.txt"_s)), QByteArray("id\r\n4\r\n"));
@@ -229,8 +234,9 @@ void TestDocuments::save_as_onto_an_open_tab_is_refused()
     w._load_file_path(b);
     prompter_->save_files.enqueue(a);
     w.save_file_as();
-    QCOMPARE(prompter_->shown.last().summary(),
-             u"warn: Save Error | a.txt is open in another tab. Close that tab first or choose another name."_s);
+    QCOMPARE(
+        prompter_->shown.last().summary(),
+        u"warn: Save Error | a.txt is open in another tab. Close that tab first or choose another name."_s);
     QCOMPARE(read_bytes(a), QByteArray("id\n1\n"));
     QCOMPARE(*w.current_file_path, b);
     QCOMPARE(w.editorTabs->tabText(1), u"b.txt"_s);
@@ -256,12 +262,12 @@ void TestDocuments::undo_keeps_the_last_ten()
         edit(0, 0, QString::number(i));
     for (int i = 0; i < 10; ++i)
         w.undo();
-    QCOMPARE(model()->item(0, 0)->text(), u"2"_s);
+    QCOMPARE(shown(0, 0), u"2"_s);
     QCOMPARE(cell(0, 0), u"2"_s);
     w.undo(); // nothing left
-    QCOMPARE(model()->item(0, 0)->text(), u"2"_s);
+    QCOMPARE(shown(0, 0), u"2"_s);
     w.redo();
-    QCOMPARE(model()->item(0, 0)->text(), u"3"_s);
+    QCOMPARE(shown(0, 0), u"3"_s);
     QCOMPARE(cell(0, 0), u"3"_s);
 }
 
@@ -273,7 +279,7 @@ void TestDocuments::new_edit_empties_redo()
     w.undo();
     edit(0, 1, u"y2"_s);
     w.redo();
-    QCOMPARE(model()->item(0, 0)->text(), u"x"_s);
+    QCOMPARE(shown(0, 0), u"x"_s);
     QCOMPARE(w.undo_stack().undo_stack.size(), 1);
 }
 
@@ -290,8 +296,63 @@ void TestDocuments::emptying_a_cell_and_whole_reals()
     QCOMPARE(w.undo_stack().undo_stack.last(), (UndoCommand{0, 1, u"keep"_s, QString()}));
     QVERIFY(std::holds_alternative<Missing>(w.data_frame->cell(0, 1)));
     w.undo();
-    QCOMPARE(model()->item(0, 1)->text(), u"keep"_s);
+    QCOMPARE(shown(0, 1), u"keep"_s);
     QCOMPARE(std::get<QString>(w.data_frame->cell(0, 1)), u"keep"_s);
+}
+
+void TestDocuments::typed_text_is_shown_tracked_and_saved_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("notifications");
+    QTest::addColumn<CellValue>("stored");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("5.0 over a real five") << QByteArray("r\tn\n5.0\t1\n") << u"5.0"_s << 1
+                                          << CellValue(u"5.0"_s) << QByteArray("r\tn\r\n5.0\t1\r\n");
+    QTest::newRow("5 over a real five")
+        << QByteArray("r\tn\n5.0\t1\n") << u"5"_s << 0 << CellValue(5.0) << QByteArray("r\tn\r\n5\t1\r\n");
+    QTest::newRow("leading zeros over a text") << QByteArray("r\tn\nabc\t1\n") << u"007"_s << 1
+                                               << CellValue(u"007"_s) << QByteArray("r\tn\r\n007\t1\r\n");
+    QTest::newRow("emptied") << QByteArray("r\tn\nabc\t1\n") << QString() << 1 << CellValue(Missing{})
+                             << QByteArray("r\tn\r\n\t1\r\n");
+}
+
+// An inline edit through the real grid: the cell shows exactly what was typed, change tracking records
+// it once against the stored value, and saving writes what the grid shows.
+void TestDocuments::typed_text_is_shown_tracked_and_saved()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QFETCH(int, notifications);
+    QFETCH(CellValue, stored);
+    QFETCH(QByteArray, saved);
+
+    EditorWindow &w = make_window();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString path = dir_->write(u"t.txt"_s, file);
+    w._load_file_path(path);
+    CleanTableView *view = w.tableView;
+    QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    view->edit(view->model()->index(0, 0));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setText(typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    QTRY_VERIFY(!view->is_editing());
+    QCOMPARE(shown(0, 0), typed);
+    QCOMPARE(changes.count(), notifications);
+    QCOMPARE(w.undo_stack().undo_stack.size(), notifications);
+    QVERIFY(w.data_frame->cell(0, 0) == stored);
+    QCOMPARE(*w.get_data_from_table(), TableData::from_texts({u"r"_s, u"n"_s}, {{typed, u"1"_s}}));
+
+    w.save_file();
+    QCOMPARE(read_bytes(path), saved);
+    QCOMPARE(shown(0, 0), typed);
 }
 
 void TestDocuments::undo_stays_in_its_document()
@@ -302,12 +363,12 @@ void TestDocuments::undo_stays_in_its_document()
     edit(0, 0, u"a2"_s);
     w._load_file_path(dir_->write(u"b.txt"_s, "v\nb\n"));
     w.undo(); // b has no history: nothing happens in either document
-    QCOMPARE(model()->item(0, 0)->text(), u"b"_s);
+    QCOMPARE(shown(0, 0), u"b"_s);
     QCOMPARE(cell(0, 0), u"b"_s);
     w.editorTabs->setCurrentIndex(0);
-    QCOMPARE(model()->item(0, 0)->text(), u"a2"_s);
+    QCOMPARE(shown(0, 0), u"a2"_s);
     w.undo();
-    QCOMPARE(model()->item(0, 0)->text(), u"a"_s);
+    QCOMPARE(shown(0, 0), u"a"_s);
     QCOMPARE(cell(0, 0), u"a"_s);
 }
 
@@ -329,7 +390,8 @@ void TestDocuments::capacity_from_settings()
     QFETCH(QByteArray, stored);
     QFETCH(int, kept);
     if (!stored.isEmpty())
-        write_bytes(dir_->file(u"config.json"_s), "{\"settings\": {\"undo_stack_max_size\": " + stored + "}}");
+        write_bytes(dir_->file(u"config.json"_s),
+                    "{\"settings\": {\"undo_stack_max_size\": " + stored + "}}");
     EditorWindow &w = make_window();
     w._load_file_path(dir_->write(u"t.txt"_s, "v\n0\n"));
     for (int i = 1; i <= 12; ++i)

@@ -5,6 +5,7 @@
 #include "editor_window.h"
 #include "json_text.h"
 #include "scripted_prompter.h"
+#include "table_model.h"
 #include "test_support.h"
 
 #include <QAction>
@@ -14,7 +15,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -74,10 +75,28 @@ QStringList panel_texts(const EditorWindow &w)
     return texts;
 }
 
-QStandardItemModel *model_of(const EditorWindow &w)
+TableModel *model_of(const EditorWindow &w)
 {
-    return w.tableView ? qobject_cast<QStandardItemModel *>(w.tableView->model()) : nullptr;
+    return w.grid_model();
 }
+
+QString cell_of(const QAbstractItemModel *model, int row, int col)
+{
+    return model->index(row, col).data().toString();
+}
+
+/** Paints the cells it is installed for with a red background. */
+class RedCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = QColor(200, 0, 0);
+    }
+};
 
 void send_drop(QWidget *target, const QStringList &paths, bool *accepted_enter = nullptr)
 {
@@ -159,7 +178,9 @@ void TestEditorWindow::menus_data()
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries"); // "text|shortcut|checkable", "-" for a separator
     // Standard keys differ between platforms: compare with what the platform binds them to.
-    auto key = [](QKeySequence::StandardKey k) { return QKeySequence(k).toString(QKeySequence::PortableText); };
+    auto key = [](QKeySequence::StandardKey k) {
+        return QKeySequence(k).toString(QKeySequence::PortableText);
+    };
     auto entry = [](const QString &text, const QString &shortcut, bool checkable = false) {
         return u"%1|%2|%3"_s.arg(text, shortcut, checkable ? u"1"_s : u"0"_s);
     };
@@ -210,10 +231,11 @@ void TestEditorWindow::menus()
     QStringList actual;
     for (QAction *action : found->actions()) {
         QVERIFY(action->isEnabled());
-        actual.append(action->isSeparator() ? u"-"_s
-                                            : u"%1|%2|%3"_s.arg(action->text(),
-                                                                action->shortcut().toString(QKeySequence::PortableText),
-                                                                action->isCheckable() ? u"1"_s : u"0"_s));
+        actual.append(action->isSeparator()
+                          ? u"-"_s
+                          : u"%1|%2|%3"_s.arg(action->text(),
+                                              action->shortcut().toString(QKeySequence::PortableText),
+                                              action->isCheckable() ? u"1"_s : u"0"_s));
     }
     QCOMPARE(actual, entries);
 }
@@ -237,10 +259,13 @@ void TestEditorWindow::opens_three_files_from_the_dialog()
     QCOMPARE(panel_texts(w), (QStringList{u"Alpha.txt"_s, u"Gamma.txt"_s, u"beta.txt"_s}));
     QVERIFY(w.data_frame);
     QVERIFY(w.data_frame == w._file_data_cache.value(c)); // one object, not a copy
-    QCOMPARE(stored_settings()["workspace_files"], (ordered_json{a.toStdString(), b.toStdString(), c.toStdString()}));
+    QCOMPARE(stored_settings()["workspace_files"],
+             (ordered_json{a.toStdString(), b.toStdString(), c.toStdString()}));
 
-    const QStringList expected_block{u"Auto-detection results:"_s, u"  File: Gamma.txt"_s,
-                                     u"  Type: unknown (confidence: none)"_s, u"  Encoding: windows-1252"_s,
+    const QStringList expected_block{u"Auto-detection results:"_s,
+                                     u"  File: Gamma.txt"_s,
+                                     u"  Type: unknown (confidence: none)"_s,
+                                     u"  Encoding: windows-1252"_s,
                                      u"File loaded successfully! Type: unknown, Encoding: windows-1252"_s,
                                      u"Data displayed in table."_s};
     QCOMPARE(lines.lines().mid(lines.lines().size() - expected_block.size()), expected_block);
@@ -253,18 +278,19 @@ void TestEditorWindow::shows_cell_texts_and_header_tooltips()
     QByteArray header;
     for (int c = 0; c < 28; ++c)
         header += (c ? "\t" : "") + QByteArray("c") + QByteArray::number(c);
-    const QString path = table(u"t.txt"_s, header + "\n01" + QByteArray(27, '\t') + "\n2.50" + QByteArray(27, '\t') + "\n");
+    const QString path =
+        table(u"t.txt"_s, header + "\n01" + QByteArray(27, '\t') + "\n2.50" + QByteArray(27, '\t') + "\n");
     w._load_file_path(path);
-    QStandardItemModel *model = model_of(w);
+    TableModel *model = model_of(w);
     QVERIFY(model);
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->columnCount(), 28);
-    QCOMPARE(model->item(0, 0)->text(), u"1"_s); // a real column: 1.0 shows as "1"
-    QCOMPARE(model->item(1, 0)->text(), u"2.5"_s);
-    QCOMPARE(model->item(1, 27)->text(), QString());
-    QCOMPARE(model->horizontalHeaderItem(0)->toolTip(), u"A: c0"_s);
-    QCOMPARE(model->horizontalHeaderItem(27)->toolTip(), u"AB: c27"_s);
-    QVERIFY(model->item(0, 0)->isEditable());
+    QCOMPARE(cell_of(model, 0, 0), u"1"_s); // a real column: 1.0 shows as "1"
+    QCOMPARE(cell_of(model, 1, 0), u"2.5"_s);
+    QCOMPARE(cell_of(model, 1, 27), QString());
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), u"A: c0"_s);
+    QCOMPARE(model->headerData(27, Qt::Horizontal, Qt::ToolTipRole).toString(), u"AB: c27"_s);
+    QVERIFY(model->flags(model->index(0, 0)).testFlag(Qt::ItemIsEditable));
 }
 
 void TestEditorWindow::reopening_brings_the_tab_forward_with_its_edits()
@@ -273,7 +299,7 @@ void TestEditorWindow::reopening_brings_the_tab_forward_with_its_edits()
     const QString a = table(u"a.txt"_s, "id\n1\n");
     const QString b = table(u"b.txt"_s, "id\n2\n");
     w._load_file_path(a);
-    model_of(w)->item(0, 0)->setText(u"edited"_s);
+    model_of(w)->setData(model_of(w)->index(0, 0), u"edited"_s);
     const std::shared_ptr<TableData> a_table = w.data_frame;
     w._load_file_path(b);
     QCOMPARE(w.editorTabs->currentIndex(), 1);
@@ -283,9 +309,9 @@ void TestEditorWindow::reopening_brings_the_tab_forward_with_its_edits()
     QCOMPARE(w.editorTabs->count(), 2);
     QCOMPARE(w.editorTabs->currentIndex(), 0);
     QCOMPARE(*w.current_file_path, a);
-    QCOMPARE(model_of(w)->item(0, 0)->text(), u"edited"_s);
+    QCOMPARE(cell_of(model_of(w), 0, 0), u"edited"_s);
     QVERIFY(w.data_frame == a_table);
-    QVERIFY(lines.lines().contains(u"Auto-detection results:"_s)); // read and reported again
+    QVERIFY(lines.lines().contains(u"Auto-detection results:"_s));   // read and reported again
     QVERIFY(!lines.lines().contains(u"Data displayed in table."_s)); // but not shown anew
 }
 
@@ -347,10 +373,11 @@ void TestEditorWindow::drops_on_the_panel()
 
 void TestEditorWindow::panel_lists_each_file_once_in_sorted_order()
 {
-    write_bytes(dir_->file(u"config.json"_s),
-                u"{\"settings\": {\"workspace_files\": [\"%1/b.txt\", \"\", \"%1/Z.txt\", \"%1/B.TXT\", \"%1/a.txt\", \"%1/sub/a.txt\"]}}"_s
-                    .arg(dir_->path())
-                    .toUtf8());
+    write_bytes(
+        dir_->file(u"config.json"_s),
+        u"{\"settings\": {\"workspace_files\": [\"%1/b.txt\", \"\", \"%1/Z.txt\", \"%1/B.TXT\", \"%1/a.txt\", \"%1/sub/a.txt\"]}}"_s
+            .arg(dir_->path())
+            .toUtf8());
     EditorWindow &w = *make_window();
     QCOMPARE(panel_texts(w), (QStringList{u"Z.txt"_s, u"a.txt"_s, u"a.txt"_s, u"b.txt"_s}));
     QCOMPARE(w.workspaceTree->topLevelItem(3)->data(0, Qt::UserRole).toString(), dir_->file(u"b.txt"_s));
@@ -402,7 +429,7 @@ void TestEditorWindow::closing_tabs()
     // A tab that is not current: its grid's texts go to its cache entry, the current document stays.
     w.editorTabs->setCurrentIndex(0);
     auto *b_view = qobject_cast<CleanTableView *>(w.editorTabs->widget(1));
-    qobject_cast<QStandardItemModel *>(b_view->model())->item(0, 0)->setText(u"changed"_s);
+    b_view->model()->setData(b_view->model()->index(0, 0), u"changed"_s);
     w.on_tab_close(1);
     QCOMPARE(*w.current_file_path, a);
     QCOMPARE(std::get<QString>(w._file_data_cache.value(b)->cell(0, 0)), u"changed"_s);
@@ -441,9 +468,10 @@ void TestEditorWindow::frozen_column_pane_on_screen()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w._load_file_path(table(u"t.txt"_s, content));
     CleanTableView *view = w.tableView;
-    auto *model = model_of(w);
-    for (int r = 0; r < model->rowCount(); ++r)
-        model->item(r, 0)->setBackground(QColor(200, 0, 0));
+    // Column 0's cells are painted red, in the grid and in the pane.
+    auto *red = new RedCells(view);
+    view->setItemDelegateForColumn(0, red);
+    view->frozen_column_view->setItemDelegateForColumn(0, red);
     for (int c = 0; c < 8; ++c)
         view->setColumnWidth(c, 120);
     w.freeze_col_action->trigger();
@@ -514,7 +542,10 @@ void TestEditorWindow::table_state_round_trip()
     QApplication::processEvents();
 
     const ordered_json state = w._capture_table_state();
-    QCOMPARE(state["column_widths"], ordered_json::parse(R"({"format":"compact","ranges":[{"width":90,"start":0,"end":4},{"width":40,"start":5,"end":5}]})"));
+    QCOMPARE(
+        state["column_widths"],
+        ordered_json::parse(
+            R"({"format":"compact","ranges":[{"width":90,"start":0,"end":4},{"width":40,"start":5,"end":5}]})"));
     QCOMPARE(state["current_index"], ordered_json::parse(R"({"row":30,"col":2})"));
     QVERIFY(state["v_scroll"].get<int>() > 0);
     QCOMPARE(QString::fromStdString(state.dump()).left(17), u"{\"column_widths\":"_s); // member order

@@ -1,0 +1,112 @@
+// Using an open table: painting one screen of the grid after a scroll, next to the lean floor's view,
+// and saving from the grid, timed by its steps.
+
+#include "bench_support.h"
+#include "custom_widgets/clean_table_view.h"
+#include "editor_window.h"
+#include "file_parser.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Scrolls `view` to another place in each iteration and paints it whole, headers included.
+void paint_screens(benchmark::State &state, QAbstractItemView *view)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    qint64 step = 0;
+    for (auto _ : state) {
+        bar->setValue(int((++step * 7919) % qMax(1, bar->maximum())));
+        const QPixmap screen = view->grab();
+        benchmark::DoNotOptimize(screen.cacheKey());
+    }
+}
+
+// One screen of the grid: the window's own grid of an opened table, 1200 x 800 window.
+void BM_PaintScreen(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    EditorWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window._load_file_path(table.path());
+    QApplication::processEvents();
+    paint_screens(state, window.tableView);
+    state.counters["cells_shown"] =
+        double(window.tableView->rowAt(window.tableView->viewport()->height() - 1) -
+               window.tableView->rowAt(0) + 1) *
+        (window.tableView->columnAt(window.tableView->viewport()->width() - 1) -
+         window.tableView->columnAt(0) + 1);
+}
+
+// Floor: the same screen of a plain table view over the lean model, sized like the window's grid.
+void BM_FloorPaintLeanScreen(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    QFile file(table.path());
+    file.open(QIODevice::ReadOnly);
+    const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
+    LeanTableModel model(split_to_qstrings(file.readAll(), expected), int(state.range(1)));
+    QTableView view;
+    view.resize(1000, 760);
+    view.setModel(&model);
+    view.show();
+    QApplication::processEvents();
+    paint_screens(state, &view);
+}
+
+// Saving from the grid as the window does, without the backup and the atomic replace: build the table
+// from the grid, encode it, write it with one plain write as the floor BM_FloorWrite does. The counters
+// give each step's share in milliseconds per save.
+void BM_SaveFromGrid(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    EditorWindow window;
+    window._load_file_path(table.path());
+    const QString out = table.path() + QStringLiteral(".out");
+    double build_ms = 0, encode_ms = 0, write_ms = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        const std::optional<TableData> texts = window.get_data_from_table();
+        build_ms += double(timer.nsecsElapsed()) / 1e6;
+        timer.start();
+        const EncodeResult encoded = encode_table(*texts);
+        encode_ms += double(timer.nsecsElapsed()) / 1e6;
+        timer.start();
+        QFile file(out);
+        if (!encoded.bytes ||
+            !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            file.write(*encoded.bytes) != encoded.bytes->size())
+            state.SkipWithError("save failed");
+        file.close();
+        write_ms += double(timer.nsecsElapsed()) / 1e6;
+    }
+    const double saves = double(state.iterations());
+    state.counters["build_ms"] = build_ms / saves;
+    state.counters["encode_ms"] = encode_ms / saves;
+    state.counters["write_ms"] = write_ms / saves;
+}
+
+void screen_sizes(benchmark::internal::Benchmark *b)
+{
+    b->Args({200000, 50})->Unit(benchmark::kMillisecond);
+}
+
+void save_sizes(benchmark::internal::Benchmark *b)
+{
+    b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintScreen)->Apply(screen_sizes);
+BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
+BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);

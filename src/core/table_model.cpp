@@ -1,0 +1,198 @@
+#include "table_model.h"
+
+#include "file_parser.h"
+
+using namespace Qt::StringLiterals;
+
+TableModel::TableModel(std::shared_ptr<TableData> table, QObject *parent)
+    : QAbstractTableModel(parent), table_(std::move(table))
+{
+    Q_ASSERT(table_);
+    tooltips_.resize(table_->column_count());
+}
+
+QString TableModel::shown_text(int row, int column) const
+{
+    if (!shown_texts_.isEmpty()) {
+        const auto kept = shown_texts_.constFind(key(row, column));
+        if (kept != shown_texts_.cend())
+            return *kept;
+    }
+    return cell_text(table_->cell(row, column));
+}
+
+bool TableModel::set_shown_text(int row, int column, const QString &text)
+{
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return false;
+    if (shown_text(row, column) == text)
+        return true; // as a written item does, an unchanged text raises nothing
+    if (cell_text(table_->cell(row, column)) == text)
+        shown_texts_.remove(key(row, column));
+    else
+        shown_texts_.insert(key(row, column), text);
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+void TableModel::store_value(int row, int column, CellValue value)
+{
+    const QString shown = shown_text(row, column);
+    table_->set_cell(row, column, std::move(value));
+    if (cell_text(table_->cell(row, column)) == shown)
+        shown_texts_.remove(key(row, column));
+    else
+        shown_texts_.insert(key(row, column), shown);
+}
+
+TableData TableModel::shown_table() const
+{
+    const qsizetype rows = table_->row_count();
+    const qsizetype columns = table_->column_count();
+    std::vector<CellValue> cells;
+    cells.reserve(size_t(rows) * size_t(columns));
+    for (qsizetype r = 0; r < rows; ++r) {
+        for (qsizetype c = 0; c < columns; ++c)
+            cells.emplace_back(shown_text(int(r), int(c)));
+    }
+    TableData shown(table_->columns(), std::move(cells));
+    if (columns == 0) {
+        // A table without columns still has its rows.
+        shown.insert_row(0, rows);
+    }
+    return shown;
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(table_->row_count());
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(table_->column_count());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return shown_text(index.row(), index.column());
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    return set_shown_text(index.row(), index.column(), value.toString());
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return table_->column_name(section);
+    if (role == Qt::ToolTipRole && !tooltips_.at(section).isEmpty())
+        return tooltips_.at(section);
+    return {};
+}
+
+bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::ToolTipRole || section < 0 || section >= columnCount())
+        return false;
+    tooltips_[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row > rowCount())
+        return false;
+    beginInsertRows(parent, row, row + count - 1);
+    table_->insert_row(row, count);
+    shift_shown_texts(true, row, count);
+    endInsertRows();
+    return true;
+}
+
+bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    table_->remove_row(row, count);
+    shift_shown_texts(true, row, -count);
+    endRemoveRows();
+    return true;
+}
+
+bool TableModel::insertColumns(int column, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1)
+        return false;
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(u"NewColumn"_s + QString::number(column + i));
+    return insert_columns(column, names);
+}
+
+bool TableModel::insert_named_column(int column, const QString &name)
+{
+    return insert_columns(column, {name});
+}
+
+bool TableModel::insert_columns(int column, const QStringList &names)
+{
+    if (column < 0 || column > columnCount() || names.isEmpty())
+        return false;
+    beginInsertColumns(QModelIndex(), column, column + int(names.size()) - 1);
+    table_->insert_columns(column, names);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        tooltips_.insert(column + i, QString());
+    shift_shown_texts(false, column, int(names.size()));
+    endInsertColumns();
+    return true;
+}
+
+bool TableModel::removeColumns(int column, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || column < 0 || column + count > columnCount())
+        return false;
+    beginRemoveColumns(parent, column, column + count - 1);
+    table_->remove_column(column, count);
+    tooltips_.remove(column, count);
+    shift_shown_texts(false, column, -count);
+    endRemoveColumns();
+    return true;
+}
+
+void TableModel::shift_shown_texts(bool rows, int first, int count)
+{
+    if (shown_texts_.isEmpty())
+        return;
+    QHash<quint64, QString> shifted;
+    shifted.reserve(shown_texts_.size());
+    for (auto it = shown_texts_.cbegin(); it != shown_texts_.cend(); ++it) {
+        int row = int(it.key() >> 32);
+        int column = int(it.key() & 0xffffffffu);
+        int &moved = rows ? row : column;
+        if (moved >= first) {
+            if (count < 0 && moved < first - count)
+                continue; // its row or column is gone
+            moved += count;
+        }
+        shifted.insert(key(row, column), it.value());
+    }
+    shown_texts_ = std::move(shifted);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The grid's model: a view over the document's TableData that holds no object per cell.
+
+#include "table_data.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+/**
+ * A table model over a document's `TableData`, which stays the one source of the cells. A cell shows
+ * the text last written into it, or, when nothing was written or what was written equals it, the cell
+ * text rule of its value; only the cells whose shown text differs from that rule are kept apart.
+ *
+ * Writing a shown text (setData, set_shown_text) leaves the stored value alone and raises dataChanged
+ * once, only when the text changes; change tracking then compares it with the stored value and stores
+ * it (store_value). Storing a value never changes what a cell shows. Row and column insertion and
+ * removal change the table and the shown texts together.
+ */
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TableModel(std::shared_ptr<TableData> table, QObject *parent = nullptr);
+
+    /** The table the cells are stored in; structural changes go through the model, not the table. */
+    const std::shared_ptr<TableData> &table() const { return table_; }
+
+    /** The text the cell shows; the cell must exist. */
+    QString shown_text(int row, int column) const;
+    /** Makes the cell show `text`, raising dataChanged if that changes what it shows; false outside. */
+    bool set_shown_text(int row, int column, const QString &text);
+    /** Stores `value` into the table's cell without changing the text the cell shows; raises nothing. */
+    void store_value(int row, int column, CellValue value);
+    /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
+    TableData shown_table() const;
+
+    /** Inserts one column of empty cells named `name` before `column`. */
+    bool insert_named_column(int column, const QString &name);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    /** The shown text for the display and edit roles; nothing for other roles. */
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /** Writes a shown text for the display and edit roles, as set_shown_text. */
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /** Column names and their tooltips across the top; Qt's row numbers down the side. */
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /** Sets a column's tooltip; the names are the table's and change only with its columns. */
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+
+    /** Inserts `count` rows of empty cells before `row`. */
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    /** Inserts `count` columns of empty cells before `column`, named "NewColumn" and their position. */
+    bool insertColumns(int column, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeColumns(int column, int count, const QModelIndex &parent = QModelIndex()) override;
+
+private:
+    static quint64 key(int row, int column) { return quint64(quint32(row)) << 32 | quint32(column); }
+    /** Moves the kept texts of rows (or columns) from `first` on by `count`; those of removed ones go. */
+    void shift_shown_texts(bool rows, int first, int count);
+    bool insert_columns(int column, const QStringList &names);
+
+    std::shared_ptr<TableData> table_;
+    /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */
+    QHash<quint64, QString> shown_texts_;
+    /** Column tooltips, by position; empty for a column without one. */
+    QStringList tooltips_;
+};

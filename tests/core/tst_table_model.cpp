@@ -1,0 +1,227 @@
+// The grid's model over a document's table: shown texts against stored values, change notifications,
+// rows and columns, headers, and the table saving builds from it.
+
+#include "file_parser.h"
+#include "table_model.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CellValue)
+
+class TestTableModel : public QObject {
+    Q_OBJECT
+private slots:
+    void typed_text_against_stored_value_data();
+    void typed_text_against_stored_value();
+    void one_notification_per_changed_cell();
+    void rows_move_shown_texts_data();
+    void rows_move_shown_texts();
+    void columns_move_shown_texts_and_tooltips();
+    void headers();
+    void shown_table_holds_the_shown_texts();
+    void table_without_columns_keeps_its_rows();
+};
+
+namespace {
+
+// Columns "n" (a whole number) and "t" (a text), two rows.
+std::shared_ptr<TableData> small_table()
+{
+    return std::make_shared<TableData>(QStringList{u"n"_s, u"t"_s},
+                                       std::vector<CellValue>{qint64(1), u"a"_s, qint64(2), u"b"_s});
+}
+
+QStringList column(const TableModel &model, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, col).data().toString());
+    return texts;
+}
+
+} // namespace
+
+void TestTableModel::typed_text_against_stored_value_data()
+{
+    QTest::addColumn<CellValue>("value");
+    QTest::addColumn<QString>("shown_before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<CellValue>("stored");
+    QTest::addColumn<int>("notifications");
+
+    // What change tracking stores for a typed text: the text, or no value for "".
+    QTest::newRow("5.0 over a real five") << CellValue(5.0) << u"5"_s << u"5.0"_s << CellValue(u"5.0"_s) << 1;
+    QTest::newRow("01 over a whole one")
+        << CellValue(qint64(1)) << u"1"_s << u"01"_s << CellValue(u"01"_s) << 1;
+    QTest::newRow("same text again") << CellValue(5.0) << u"5"_s << u"5"_s << CellValue(5.0) << 0;
+    QTest::newRow("emptied") << CellValue(u"abc"_s) << u"abc"_s << QString() << CellValue(Missing{}) << 1;
+    QTest::newRow("truth shown as digit")
+        << CellValue(true) << u"1"_s << u"true"_s << CellValue(u"true"_s) << 1;
+    QTest::newRow(" 7 typed over a text")
+        << CellValue(u"x"_s) << u"x"_s << u" 7 "_s << CellValue(u" 7 "_s) << 1;
+}
+
+void TestTableModel::typed_text_against_stored_value()
+{
+    QFETCH(CellValue, value);
+    QFETCH(QString, shown_before);
+    QFETCH(QString, typed);
+    QFETCH(CellValue, stored);
+    QFETCH(int, notifications);
+
+    auto table = std::make_shared<TableData>(QStringList{u"c"_s}, std::vector<CellValue>{value});
+    TableModel model(table);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QCOMPARE(model.index(0, 0).data().toString(), shown_before);
+
+    QVERIFY(model.setData(model.index(0, 0), typed));
+    QCOMPARE(changed.count(), notifications);
+    QCOMPARE(model.index(0, 0).data().toString(), typed);
+    QCOMPARE(model.index(0, 0).data(Qt::EditRole).toString(), typed);
+    QVERIFY(table->cell(0, 0) == value); // writing the grid leaves the stored value to change tracking
+
+    model.store_value(0, 0, stored);
+    QVERIFY(table->cell(0, 0) == stored);
+    QCOMPARE(model.shown_text(0, 0), typed); // storing never changes what the cell shows
+    QCOMPARE(changed.count(), notifications);
+}
+
+void TestTableModel::one_notification_per_changed_cell()
+{
+    TableModel model(small_table());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    QVERIFY(model.set_shown_text(1, 1, u"x"_s));
+    QVERIFY(model.set_shown_text(1, 1, u"x"_s)); // unchanged: nothing raised
+    QVERIFY(model.set_shown_text(0, 0, u"1"_s)); // what it shows already
+    QVERIFY(!model.set_shown_text(2, 0, u"y"_s));
+    QVERIFY(!model.set_shown_text(0, 2, u"y"_s));
+    QVERIFY(!model.setData(model.index(0, 0), u"y"_s, Qt::ToolTipRole));
+
+    QCOMPARE(changed.count(), 1);
+    const QList<QVariant> arguments = changed.takeFirst();
+    QCOMPARE(arguments.at(0).toModelIndex(), model.index(1, 1));
+    QCOMPARE(arguments.at(1).toModelIndex(), model.index(1, 1));
+    QVERIFY(arguments.at(2).value<QList<int>>().contains(Qt::DisplayRole));
+}
+
+void TestTableModel::rows_move_shown_texts_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("texts");
+
+    // Row 1's "t" cell shows the typed "b!" while its table cell holds "b".
+    QTest::newRow("insert above the first") << true << 0 << 2 << QStringList{u""_s, u""_s, u"1"_s, u"2"_s}
+                                            << QStringList{u""_s, u""_s, u"a"_s, u"b!"_s};
+    QTest::newRow("insert between") << true << 1 << 1 << QStringList{u"1"_s, u""_s, u"2"_s}
+                                    << QStringList{u"a"_s, u""_s, u"b!"_s};
+    QTest::newRow("append") << true << 2 << 1 << QStringList{u"1"_s, u"2"_s, u""_s}
+                            << QStringList{u"a"_s, u"b!"_s, u""_s};
+    QTest::newRow("remove the first") << false << 0 << 1 << QStringList{u"2"_s} << QStringList{u"b!"_s};
+    QTest::newRow("remove the typed one") << false << 1 << 1 << QStringList{u"1"_s} << QStringList{u"a"_s};
+    QTest::newRow("remove both") << false << 0 << 2 << QStringList{} << QStringList{};
+}
+
+void TestTableModel::rows_move_shown_texts()
+{
+    QFETCH(bool, insert);
+    QFETCH(int, row);
+    QFETCH(int, count);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, texts);
+
+    const std::shared_ptr<TableData> table = small_table();
+    TableModel model(table);
+    model.set_shown_text(1, 1, u"b!"_s);
+    QVERIFY(insert ? model.insertRows(row, count) : model.removeRows(row, count));
+
+    QCOMPARE(column(model, 0), numbers);
+    QCOMPARE(column(model, 1), texts);
+    QCOMPARE(table->row_count(), numbers.size()); // the table changed with the model
+    for (int r = 0; r < table->row_count(); ++r) {
+        if (numbers.at(r).isEmpty())
+            QVERIFY(std::holds_alternative<Missing>(table->cell(r, 0)));
+    }
+    QVERIFY(!model.removeRows(0, int(numbers.size()) + 1));
+    QVERIFY(!model.insertRows(int(numbers.size()) + 1, 1));
+}
+
+void TestTableModel::columns_move_shown_texts_and_tooltips()
+{
+    const std::shared_ptr<TableData> table = small_table();
+    TableModel model(table);
+    model.setHeaderData(0, Qt::Horizontal, u"A: n"_s, Qt::ToolTipRole);
+    model.setHeaderData(1, Qt::Horizontal, u"B: t"_s, Qt::ToolTipRole);
+    model.set_shown_text(0, 1, u"a!"_s);
+
+    QVERIFY(model.insert_named_column(1, u"n"_s)); // a repeated name stays a column of its own
+    QVERIFY(model.insertColumns(0, 2));
+    const QStringList names{u"NewColumn0"_s, u"NewColumn1"_s, u"n"_s, u"n"_s, u"t"_s};
+    QCOMPARE(table->columns(), names);
+    for (int c = 0; c < names.size(); ++c)
+        QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), names.at(c));
+    // Tooltips stay with the columns they were given to; new columns have none.
+    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), u"A: n"_s);
+    QVERIFY(!model.headerData(3, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), u"B: t"_s);
+    QCOMPARE(column(model, 4), (QStringList{u"a!"_s, u"b"_s}));
+    QCOMPARE(column(model, 3), (QStringList{QString(), QString()}));
+
+    QVERIFY(model.removeColumns(0, 3));
+    QCOMPARE(table->columns(), (QStringList{u"n"_s, u"t"_s}));
+    QCOMPARE(column(model, 1), (QStringList{u"a!"_s, u"b"_s}));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), u"B: t"_s);
+    QVERIFY(model.removeColumns(1, 1));
+    QCOMPARE(model.shown_table(), TableData::from_texts({u"n"_s}, {{u""_s}, {u""_s}}));
+}
+
+void TestTableModel::headers()
+{
+    TableModel model(small_table());
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"t"_s);
+    QCOMPARE(model.headerData(0, Qt::Vertical).toInt(), 1); // Qt's row numbers
+    QCOMPARE(model.headerData(1, Qt::Vertical).toInt(), 2);
+    QVERIFY(!model.setHeaderData(0, Qt::Horizontal, u"renamed"_s));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), u"n"_s);
+
+    QSignalSpy header_changed(&model, &QAbstractItemModel::headerDataChanged);
+    QVERIFY(model.setHeaderData(1, Qt::Horizontal, u"B: t"_s, Qt::ToolTipRole));
+    QCOMPARE(header_changed.count(), 1);
+    QVERIFY(model.flags(model.index(0, 0))
+                .testFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable));
+}
+
+void TestTableModel::shown_table_holds_the_shown_texts()
+{
+    auto table =
+        std::make_shared<TableData>(QStringList{u"r"_s, u"b"_s, u"t"_s},
+                                    std::vector<CellValue>{1.5, true, u"01"_s, 2.0, false, Missing{}});
+    TableModel model(table);
+    model.set_shown_text(1, 0, u"2.0"_s);
+    model.store_value(1, 0, u"2.0"_s);
+    model.set_shown_text(0, 2, u"007"_s); // not yet stored: the grid is what is saved
+
+    const TableData expected = TableData::from_texts(
+        {u"r"_s, u"b"_s, u"t"_s}, {{u"1.5"_s, u"1"_s, u"007"_s}, {u"2.0"_s, u"0"_s, QString()}});
+    QCOMPARE(model.shown_table(), expected);
+    QCOMPARE(cell_text(table->cell(0, 2)), u"1"_s);
+}
+
+void TestTableModel::table_without_columns_keeps_its_rows()
+{
+    auto table = std::make_shared<TableData>(QStringList{u"only"_s}, std::vector<CellValue>{u"x"_s, u"y"_s});
+    TableModel model(table);
+    QVERIFY(model.removeColumns(0, 1));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.shown_table().row_count(), 2);
+    QCOMPARE(model.shown_table().column_count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTableModel)
+#include "tst_table_model.moc"
