@@ -9,14 +9,14 @@ inline TableData save_loop_table(int which)
     constexpr int kColumns = 8;
     QStringList columns;
     for (int c = 0; c < kColumns; ++c)
-        columns.append(QStringLiteral("column %1").arg(c));
-    QList<QStringList> rows;
-    rows.reserve(kRows);
+        columns.append(QStringLiteral("column ") + QString::number(c));
+    const QString prefix = which ? QStringLiteral("second-") : QStringLiteral("first-");
+    std::vector<CellValue> cells;
+    cells.reserve(size_t(kRows) * kColumns);
     for (int r = 0; r < kRows; ++r) {
-        QStringList row;
+        const QString row = prefix + QString::number(r) + u'-';
         for (int c = 0; c < kColumns; ++c)
-            row.append(QStringLiteral("%1-%2-%3").arg(which ? u"second" : u"first").arg(r).arg(c));
-        rows.append(row);
+            cells.emplace_back(row + QString::number(c));
     }
-    return TableData::from_texts(columns, rows);
+    return TableData(columns, std::move(cells));
 }
