@@ -42,3 +42,9 @@ QByteArray read_bytes(const QString &path);
 
 /** Makes the test fail unless the file can be written and fully written. */
 void write_bytes(const QString &path, const QByteArray &bytes);
+
+/**
+ * Makes the running test function fail on any warning logged through Qt, save the one the offscreen
+ * platform gives for every window whose size hints it cannot pass on. Call it from init().
+ */
+void fail_on_qt_warnings();

@@ -120,6 +120,7 @@ private:
 
 void TestBoundFileDialog::init()
 {
+    fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
     lines_ = std::make_unique<CapturedLines>();
     previous_dir_ = QDir::currentPath();

@@ -89,6 +89,7 @@ class TestCleanTableView : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void freezing_first_column_data();
@@ -122,6 +123,11 @@ private slots:
 private:
     ScratchDir workdir_;
 };
+
+void TestCleanTableView::init()
+{
+    fail_on_qt_warnings();
+}
 
 void TestCleanTableView::initTestCase()
 {

@@ -58,6 +58,7 @@ private:
 
 void TestDocuments::init()
 {
+    fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
     previous_dir_ = QDir::currentPath();
     QDir::setCurrent(dir_->path());

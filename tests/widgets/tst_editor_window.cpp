@@ -117,6 +117,7 @@ void send_drop(QWidget *target, const QStringList &paths, bool *accepted_enter =
 
 void TestEditorWindow::init()
 {
+    fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
     previous_dir_ = QDir::currentPath();
     QDir::setCurrent(dir_->path()); // config.json lives in the working directory

@@ -39,6 +39,7 @@ private:
 
 void TestMetadataWindow::init()
 {
+    fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
     previous_dir_ = QDir::currentPath();
     QDir::setCurrent(dir_->path());
@@ -67,8 +68,9 @@ EditorWindow &TestMetadataWindow::make_window()
 void TestMetadataWindow::binding_applied_on_open()
 {
     QDir().mkdir(u"specs"_s);
-    dir_->write(u"specs/levels.json"_s,
-                R"({"overview": "Areas", "data_fields": [{"name": "Name", "description": "From the binding"}]})");
+    dir_->write(
+        u"specs/levels.json"_s,
+        R"({"overview": "Areas", "data_fields": [{"name": "Name", "description": "From the binding"}]})");
     EditorWindow &w = make_window();
     const QString path = dir_->write(u"Levels.txt"_s, "Name\tId\nAct 1\t1\n");
     CapturedLines lines;
@@ -85,7 +87,8 @@ void TestMetadataWindow::binding_applied_on_open()
 
     // The binding's own description of a column wins over every other source.
     w.on_header_clicked(0);
-    QCOMPARE(prompter_->shown.last().summary(), u"inform: Column Help: Name | <b>Name</b><br><br>From the binding"_s);
+    QCOMPARE(prompter_->shown.last().summary(),
+             u"inform: Column Help: Name | <b>Name</b><br><br>From the binding"_s);
 
     // Another document and back: the title follows the current document's binding.
     w._load_file_path(dir_->write(u"other.txt"_s, "x\n1\n"));
@@ -114,11 +117,12 @@ void TestMetadataWindow::column_help_data()
     QTest::addColumn<QString>("file_name");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
-    const QString teleport = u"Controls the functionality of Teleport/Dragon Flight. 0: disabled, 1: enabled, 2: enabled but adheres to room collision."_s;
+    const QString teleport =
+        u"Controls the functionality of Teleport/Dragon Flight. 0: disabled, 1: enabled, 2: enabled but adheres to room collision."_s;
     QTest::newRow("levels column") << u"Levels.txt"_s << 1 << u"<b>Teleport</b><br><br>"_s + teleport;
     QTest::newRow("upper-case file name") << u"LEVELS.TXT"_s << 1 << u"<b>Teleport</b><br><br>"_s + teleport;
-    QTest::newRow("undescribed column") << u"Levels.txt"_s << 2
-                                        << u"<b>Mystery</b><br><br>No description available for this column."_s;
+    QTest::newRow("undescribed column")
+        << u"Levels.txt"_s << 2 << u"<b>Mystery</b><br><br>No description available for this column."_s;
     QTest::newRow("other table") << u"armor.txt"_s << 1
                                  << u"<b>Teleport</b><br><br>No description available for this column."_s;
 }

@@ -27,7 +27,7 @@ private:
 
 void TestOpenSpecialFiles::init()
 {
-    QTest::failOnWarning(QRegularExpression(u".*"_s));
+    fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
     previous_dir_ = QDir::currentPath();
     QDir::setCurrent(dir_->path()); // config.json lives in the working directory
