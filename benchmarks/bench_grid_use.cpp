@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "custom_widgets/clean_table_view.h"
 #include "editor_window.h"
+#include "file_io.h"
 #include "file_parser.h"
 
 #include <QApplication>
@@ -62,37 +63,41 @@ void BM_FloorPaintLeanScreen(benchmark::State &state)
     paint_screens(state, &view);
 }
 
-// Saving from the grid as the window does, without the backup and the atomic replace: build the table
-// from the grid, encode it, write it with one plain write as the floor BM_FloorWrite does. The counters
-// give each step's share in milliseconds per save.
+// Saving from the grid as the window does, without the backup: the grid's shown texts encoded, then the
+// atomic replace (a new file beside, synced, renamed over). The counters give each step's share in
+// milliseconds per save; BM_FloorWrite and BM_FloorWriteSynced are the floors.
 void BM_SaveFromGrid(benchmark::State &state)
 {
     const TableFile table(int(state.range(0)), int(state.range(1)));
     EditorWindow window;
     window._load_file_path(table.path());
     const QString out = table.path() + QStringLiteral(".out");
-    double build_ms = 0, encode_ms = 0, write_ms = 0;
+    double encode_ms = 0, write_ms = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
-        const std::optional<TableData> texts = window.get_data_from_table();
-        build_ms += double(timer.nsecsElapsed()) / 1e6;
-        timer.start();
-        const EncodeResult encoded = encode_table(*texts);
+        const std::optional<EncodeResult> encoded = window._encode_grid();
         encode_ms += double(timer.nsecsElapsed()) / 1e6;
         timer.start();
-        QFile file(out);
-        if (!encoded.bytes ||
-            !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            file.write(*encoded.bytes) != encoded.bytes->size())
+        if (!encoded || !encoded->bytes || replace_file_contents(out, *encoded->bytes))
             state.SkipWithError("save failed");
-        file.close();
         write_ms += double(timer.nsecsElapsed()) / 1e6;
     }
     const double saves = double(state.iterations());
-    state.counters["build_ms"] = build_ms / saves;
     state.counters["encode_ms"] = encode_ms / saves;
     state.counters["write_ms"] = write_ms / saves;
+}
+
+// The table get_data_from_table builds from the grid (tab changes and closes use it), on its own.
+void BM_TableFromGrid(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    EditorWindow window;
+    window._load_file_path(table.path());
+    for (auto _ : state) {
+        const std::optional<TableData> texts = window.get_data_from_table();
+        benchmark::DoNotOptimize(texts->row_count());
+    }
 }
 
 void screen_sizes(benchmark::internal::Benchmark *b)
@@ -110,3 +115,4 @@ void save_sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_PaintScreen)->Apply(screen_sizes);
 BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
+BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -129,6 +131,21 @@ void BM_FloorWrite(benchmark::State &state)
     set_bytes_processed(state, bytes.size());
 }
 
+// Floor: the same single write, then synced to disk, as every save of the editor is before it counts.
+void BM_FloorWriteSynced(benchmark::State &state)
+{
+    const QByteArray bytes = *encode_table(text_table(int(state.range(0)), int(state.range(1)))).bytes;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            file.write(bytes) != bytes.size() || ::fsync(file.handle()) != 0)
+            state.SkipWithError("write failed");
+    }
+    set_bytes_processed(state, bytes.size());
+}
+
 void table_sizes(benchmark::internal::Benchmark *b)
 {
     b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond);
@@ -142,3 +159,4 @@ BENCHMARK(BM_FloorSplitToStdString)->Apply(table_sizes);
 BENCHMARK(BM_Write)->Apply(table_sizes);
 BENCHMARK(BM_Encode)->Apply(table_sizes);
 BENCHMARK(BM_FloorWrite)->Apply(table_sizes);
+BENCHMARK(BM_FloorWriteSynced)->Apply(table_sizes);

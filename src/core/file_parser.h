@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Reading and writing the game's tab-delimited tables, and the text a cell shows.
@@ -52,6 +53,19 @@ struct EncodeResult {
     QString error;
 };
 EncodeResult encode_table(const TableData &table);
+
+/**
+ * Gives the text written for the cell at a row and column. It may return a reference to a text it keeps
+ * or to `storage`, which it may fill for the call.
+ */
+using CellTextSource = std::function<const QString &(qsizetype row, qsizetype column, QString &storage)>;
+
+/** As encode_table, for a table of `columns` and `rows` whose cell texts come from `text_at`. */
+EncodeResult encode_cells(const QStringList &columns, qsizetype rows, const CellTextSource &text_at);
+
+/** Writes bytes made by encode_table or encode_cells as save_txt_file does, with the same printed lines. */
+bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
+                        const QString &backup_path = {});
 
 /** Names the encoding the beginning of the file decodes in, for the open report; never fails. */
 QString auto_detect_encoding(const QString &file_path);

@@ -68,8 +68,15 @@ const QString &field_text(const CellValue &value, QString &storage)
 
 EncodeResult encode_table(const TableData &table)
 {
-    const qsizetype rows = table.row_count();
-    const qsizetype columns = table.column_count();
+    return encode_cells(table.columns(), table.row_count(),
+                        [&table](qsizetype r, qsizetype c, QString &storage) -> const QString & {
+                            return field_text(table.cell(r, c), storage);
+                        });
+}
+
+EncodeResult encode_cells(const QStringList &names, qsizetype rows, const CellTextSource &text_at)
+{
+    const qsizetype columns = names.size();
 
     // Every UTF-16 unit takes at most one byte; `room` makes sure a field and its separators fit.
     QByteArray bytes;
@@ -84,7 +91,7 @@ EncodeResult encode_table(const TableData &table)
     };
 
     for (qsizetype c = 0; c < columns; ++c) {
-        const QString &name = table.column_name(c);
+        const QString &name = names.at(c);
         room(name.size());
         if (c > 0)
             *out++ = '\t';
@@ -97,12 +104,12 @@ EncodeResult encode_table(const TableData &table)
     QString storage;
     for (qsizetype r = 0; r < rows; ++r) {
         for (qsizetype c = 0; c < columns; ++c) {
-            const QString &text = field_text(table.cell(r, c), storage);
+            const QString &text = text_at(r, c, storage);
             room(text.size());
             if (c > 0)
                 *out++ = '\t';
             if (const FieldProblem problem = put_field(text, out); problem.kind != FieldProblem::None) {
-                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(table.column_name(c));
+                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(names.at(c));
                 return {std::nullopt, describe(problem, text, where)};
             }
         }
@@ -116,7 +123,11 @@ EncodeResult encode_table(const TableData &table)
 
 bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)
 {
-    const EncodeResult encoded = encode_table(table);
+    return save_encoded_table(encode_table(table), file_path, backup_path);
+}
+
+bool save_encoded_table(const EncodeResult &encoded, const QString &file_path, const QString &backup_path)
+{
     if (!encoded.bytes) {
         print_line(u"An error occurred while saving: "_s + encoded.error);
         return false;

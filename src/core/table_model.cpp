@@ -64,6 +64,20 @@ TableData TableModel::shown_table() const
     return shown;
 }
 
+EncodeResult TableModel::encode_shown() const
+{
+    return encode_cells(table_->columns(), table_->row_count(),
+                        [this](qsizetype r, qsizetype c, QString &storage) -> const QString & {
+                            if (!shown_texts_.isEmpty()) {
+                                const auto kept = shown_texts_.constFind(key(int(r), int(c)));
+                                if (kept != shown_texts_.cend())
+                                    return *kept;
+                            }
+                            storage = cell_text(table_->cell(r, c));
+                            return storage;
+                        });
+}
+
 int TableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(table_->row_count());

@@ -2,6 +2,7 @@
 
 // The grid's model: a view over the document's TableData that holds no object per cell.
 
+#include "file_parser.h"
 #include "table_data.h"
 
 #include <QAbstractTableModel>
@@ -36,6 +37,8 @@ public:
     void store_value(int row, int column, CellValue value);
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
     TableData shown_table() const;
+    /** The bytes of shown_table() as a table file, made without building that table. */
+    EncodeResult encode_shown() const;
 
     /** Inserts one column of empty cells named `name` before `column`. */
     bool insert_named_column(int column, const QString &name);

@@ -3,6 +3,7 @@
 #include "backups.h"
 #include "config_manager.h"
 #include "file_bindings.h"
+#include "file_parser.h"
 #include "prompter.h"
 #include "table_data.h"
 #include "ui_main_window.h"
@@ -111,6 +112,9 @@ public:
 
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
+    /** What saving writes for the current grid: the bytes of get_data_from_table(); no value without a grid.
+     */
+    std::optional<EncodeResult> _encode_grid() const;
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
     /** The current grid's view state: column widths, scroll positions and current cell; {} without a grid. */
     ordered_json _capture_table_state() const;

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
 #include "file_parser.h"
+#include "table_model.h"
 
 #include <QFileInfo>
 #include <QTabWidget>
@@ -16,6 +17,16 @@ std::optional<QString> EditorWindow::create_backup(const QString &file_path)
     return ::create_backup(file_path, backup_clock);
 }
 
+std::optional<EncodeResult> EditorWindow::_encode_grid() const
+{
+    // The bytes of get_data_from_table(), made straight from the grid: a large table is not built
+    // again as texts only to be written.
+    const TableModel *model = grid_model();
+    if (!model)
+        return std::nullopt;
+    return model->encode_shown();
+}
+
 void EditorWindow::save_file()
 {
     if (!current_file_path) {
@@ -24,10 +35,10 @@ void EditorWindow::save_file()
     }
     const QString path = *current_file_path;
     const std::optional<QString> backup = create_backup(path);
-    const std::optional<TableData> table = get_data_from_table();
-    if (!table)
+    const std::optional<EncodeResult> encoded = _encode_grid();
+    if (!encoded)
         return;
-    if (save_txt_file(*table, path, backup.value_or(QString())))
+    if (save_encoded_table(*encoded, path, backup.value_or(QString())))
         print_line(u"File saved: "_s + path);
     else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
@@ -51,8 +62,8 @@ void EditorWindow::save_file_as()
     std::optional<QString> backup;
     if (QFileInfo::exists(path))
         backup = create_backup(path);
-    const std::optional<TableData> table = get_data_from_table();
-    if (!table || !current_file_path)
+    const std::optional<EncodeResult> encoded = _encode_grid();
+    if (!encoded || !current_file_path)
         return;
 
     const QString previous = *current_file_path;
@@ -69,7 +80,7 @@ void EditorWindow::save_file_as()
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
-    if (save_txt_file(*table, path, backup.value_or(QString())))
+    if (save_encoded_table(*encoded, path, backup.value_or(QString())))
         print_line(u"File saved as: "_s + path);
     else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);

@@ -211,6 +211,13 @@ void TestTableModel::shown_table_holds_the_shown_texts()
         {u"r"_s, u"b"_s, u"t"_s}, {{u"1.5"_s, u"1"_s, u"007"_s}, {u"2.0"_s, u"0"_s, QString()}});
     QCOMPARE(model.shown_table(), expected);
     QCOMPARE(cell_text(table->cell(0, 2)), u"1"_s);
+
+    // Saving encodes the shown texts straight from the model: the same bytes, the same refusals.
+    QCOMPARE(model.encode_shown().bytes, encode_table(expected).bytes);
+    model.set_shown_text(0, 1, u"a\tb"_s);
+    const EncodeResult refused = model.encode_shown();
+    QVERIFY(!refused.bytes);
+    QCOMPARE(refused.error, encode_table(model.shown_table()).error);
 }
 
 void TestTableModel::table_without_columns_keeps_its_rows()
