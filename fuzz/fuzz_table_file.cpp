@@ -1,8 +1,14 @@
 // Any bytes as a table file: reading either fails cleanly or gives a table; saving that table unedited
 // either refuses cleanly (a character windows-1252 cannot hold) or writes bytes that read back as the
-// same cell texts, and saving those again writes the same bytes.
+// same cell texts, and from then on every unedited save writes the same bytes.
+//
+// "The same" allows one difference the cell text rule makes on purpose: a text column whose texts all
+// become numbers by the first save ("5" followed by a form feed shows as "5") is read back as a number
+// column, whose cells show numbers in their shortest form ("INF" as "inf", "1.50" as "1.5"). The value
+// stays the same.
 
 #include "file_parser.h"
+#include "number_syntax.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +26,18 @@ TableData shown(const TableData &table)
         rows.append(row);
     }
     return TableData::from_texts(table.columns(), rows);
+}
+
+// Whether two cell texts are equal, or show the same number.
+bool same_text(const QString &saved, const QString &read_back)
+{
+    if (saved == read_back)
+        return true;
+    const TextNumber a = parse_text_number(saved);
+    const TextNumber b = parse_text_number(read_back);
+    if (a.kind == TextNumber::NotANumber || a.kind != b.kind)
+        return false;
+    return a.kind == TextNumber::Whole ? a.whole_text == b.whole_text : a.real == b.real;
 }
 
 void check(bool condition)
@@ -49,7 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(again.table.has_value());
     check(again.table->encoding == TableEncoding::Windows1252);
     const TableData second = shown(again.table->table);
-    check(second == first);
-    check(encode_table(second).bytes == saved.bytes);
+    check(second.columns() == first.columns() && second.row_count() == first.row_count());
+    for (qsizetype r = 0; r < first.row_count(); ++r) {
+        for (qsizetype c = 0; c < first.column_count(); ++c)
+            check(same_text(std::get<QString>(first.cell(r, c)), std::get<QString>(second.cell(r, c))));
+    }
+
+    const EncodeResult resaved = encode_table(second);
+    check(resaved.bytes.has_value());
+    const ParseResult third = parse_table_bytes(*resaved.bytes);
+    check(third.table.has_value() && encode_table(shown(third.table->table)).bytes == resaved.bytes);
     return 0;
 }
