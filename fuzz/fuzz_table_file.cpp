@@ -3,9 +3,10 @@
 // same cell texts, and from then on every unedited save writes the same bytes.
 //
 // "The same" allows one difference the cell text rule makes on purpose: a text column whose texts all
-// become numbers by the first save ("5" followed by a form feed shows as "5") is read back as a number
-// column, whose cells show numbers in their shortest form ("INF" as "inf", "1.50" as "1.5"). The value
-// stays the same.
+// become numbers by the first save ("5" followed by a form feed shows as "5", "1_0" as "10") is read
+// back as a number column, whose cells show numbers in their shortest form ("INF" as "inf", "1.50" as
+// "1.5") and, where whole numbers and reals mix, as double-precision reals: the same value, read as a
+// double.
 
 #include "file_parser.h"
 #include "number_syntax.h"
@@ -35,9 +36,12 @@ bool same_text(const QString &saved, const QString &read_back)
         return true;
     const TextNumber a = parse_text_number(saved);
     const TextNumber b = parse_text_number(read_back);
-    if (a.kind == TextNumber::NotANumber || a.kind != b.kind)
+    if (a.kind == TextNumber::NotANumber || b.kind == TextNumber::NotANumber)
         return false;
-    return a.kind == TextNumber::Whole ? a.whole_text == b.whole_text : a.real == b.real;
+    const auto as_double = [](const TextNumber &n) {
+        return n.kind == TextNumber::Whole ? std::strtod(n.whole_text.c_str(), nullptr) : n.real;
+    };
+    return as_double(a) == as_double(b);
 }
 
 void check(bool condition)
