@@ -116,8 +116,9 @@ void BM_Encode(benchmark::State &state)
     }
 }
 
-// Floor: write the same bytes with one write to a plain file.
-void BM_FloorWrite(benchmark::State &state)
+// Floor: write the same bytes with one write to a plain file and, when `synced`, sync it to disk, as
+// every save of the editor is before it counts.
+void floor_write(benchmark::State &state, bool synced)
 {
     const QByteArray bytes = *encode_table(text_table(int(state.range(0)), int(state.range(1)))).bytes;
     QTemporaryDir dir;
@@ -125,25 +126,20 @@ void BM_FloorWrite(benchmark::State &state)
     for (auto _ : state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            file.write(bytes) != bytes.size())
+            file.write(bytes) != bytes.size() || (synced && ::fsync(file.handle()) != 0))
             state.SkipWithError("write failed");
     }
     set_bytes_processed(state, bytes.size());
 }
 
-// Floor: the same single write, then synced to disk, as every save of the editor is before it counts.
+void BM_FloorWrite(benchmark::State &state)
+{
+    floor_write(state, false);
+}
+
 void BM_FloorWriteSynced(benchmark::State &state)
 {
-    const QByteArray bytes = *encode_table(text_table(int(state.range(0)), int(state.range(1)))).bytes;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("out.txt"));
-    for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            file.write(bytes) != bytes.size() || ::fsync(file.handle()) != 0)
-            state.SkipWithError("write failed");
-    }
-    set_bytes_processed(state, bytes.size());
+    floor_write(state, true);
 }
 
 void table_sizes(benchmark::internal::Benchmark *b)

@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -121,8 +120,7 @@ void TestFaultInjection::saving()
         SaveScene scene;
         // A second name makes the save write the file in place.
         if (linked)
-            QVERIFY(::link(QFile::encodeName(scene.path).constData(),
-                           QFile::encodeName(scene.dir.file(u"Levels (link).txt"_s)).constData()) == 0);
+            QVERIFY(hard_link(scene.path, scene.dir.file(u"Levels (link).txt"_s)));
         CapturedLines lines;
         bool saved = false;
         bool reached = false;

@@ -205,9 +205,7 @@ void TestSafeSaving::writes_in_place()
     FaultInjector faults;
     faults.error = EPERM;
     if (why == u"link"_s) {
-        QCOMPARE(::link(QFile::encodeName(path).constData(),
-                        QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
-                 0);
+        QVERIFY(hard_link(path, dir.file(u"other.txt"_s)));
         expected_entries.prepend(u"other.txt"_s);
     } else if (why == u"owner"_s) {
         if (::geteuid() == 0)
@@ -239,9 +237,7 @@ void TestSafeSaving::in_place_failure_names_the_backup()
 {
     ScratchDir dir;
     const QString path = dir.write(u"t.txt"_s, kOld);
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
-        0);
+    QVERIFY(hard_link(path, dir.file(u"other.txt"_s)));
     const std::optional<QString> backup = create_backup(path);
     QVERIFY(backup);
 
@@ -262,9 +258,7 @@ void TestSafeSaving::in_place_without_room_leaves_the_file()
 {
     ScratchDir dir;
     const QString path = dir.write(u"t.txt"_s, kOld);
-    QCOMPARE(
-        ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.file(u"other.txt"_s)).constData()),
-        0);
+    QVERIFY(hard_link(path, dir.file(u"other.txt"_s)));
     FaultInjector faults;
     faults.error = ENOSPC;
     faults.rule = [](FileOps::Op op, const QByteArray &) { return op == FileOps::Op::Allocate; };

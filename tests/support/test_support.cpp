@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <unistd.h>
+
 CapturedLines::CapturedLines()
 {
     previous_ = set_line_sink([this](const QString &line) { lines_.append(line); });
@@ -45,6 +47,11 @@ void write_bytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write a test file");
+}
+
+bool hard_link(const QString &from, const QString &to)
+{
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void fail_on_qt_warnings()

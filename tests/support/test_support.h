@@ -40,6 +40,9 @@ private:
 /** The whole content of a file, or an empty array when it cannot be read. */
 QByteArray read_bytes(const QString &path);
 
+/** Gives the file at `from` a second name (a hard link), `to`; false when that cannot be done. */
+bool hard_link(const QString &from, const QString &to);
+
 /** Makes the test fail unless the file can be written and fully written. */
 void write_bytes(const QString &path, const QByteArray &bytes);
 
