@@ -59,6 +59,11 @@ public:
     void commit_open_editors();
     /** The inline editors open in the grid, wherever they are shown. */
     QList<QWidget *> _open_editors() const;
+    /**
+     * Where an editor of the cell is shown: the viewport of the pane that covers the cell, else the
+     * grid's viewport. Either way the grid owns the editor.
+     */
+    QWidget *_editor_surface(const QModelIndex &index) const;
 
     /** Switches the crosshair guides on or off and repaints the three viewports. */
     void setCrosshairGuidesEnabled(bool enabled);

@@ -81,6 +81,12 @@ OverlayTableView *CleanTableView::_pane_covering(const QModelIndex &index) const
     return nullptr;
 }
 
+QWidget *CleanTableView::_editor_surface(const QModelIndex &index) const
+{
+    OverlayTableView *pane = _pane_covering(index);
+    return pane ? pane->viewport() : viewport();
+}
+
 bool CleanTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     if (!QTableView::edit(index, trigger, event))
@@ -105,15 +111,18 @@ void CleanTableView::_place_editor(QWidget *editor, const QModelIndex &index)
     // viewport, over the pane's copy of the cell. It stays the grid's editor: the grid opened it, and
     // the grid writes and closes it.
     OverlayTableView *pane = _pane_covering(index);
-    QWidget *surface = pane ? pane->viewport() : viewport();
+    QWidget *surface = _editor_surface(index);
     QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
     if (editor->parentWidget() == surface && !pane)
         return; // the item view has placed it already
-    if (editor->parentWidget() != surface) {
-        const bool had_focus = editor->hasFocus();
+    const bool had_focus = editor->hasFocus();
+    const bool moved = editor->parentWidget() != surface;
+    if (moved) {
+        // Moving it hides it and takes its focus away, which its delegate would take for the user
+        // leaving the editor, and commit and close it.
+        if (delegate)
+            editor->removeEventFilter(delegate);
         editor->setParent(surface);
-        if (had_focus)
-            editor->setFocus();
     }
     QStyleOptionViewItem option;
     initViewItemOption(&option);
@@ -123,6 +132,10 @@ void CleanTableView::_place_editor(QWidget *editor, const QModelIndex &index)
     else
         editor->setGeometry(option.rect);
     editor->setVisible(option.rect.isValid());
+    if (had_focus && editor->isVisible())
+        editor->setFocus();
+    if (moved && delegate)
+        editor->installEventFilter(delegate);
 }
 
 void CleanTableView::commitData(QWidget *editor)

@@ -29,16 +29,18 @@ void NoHoverDelegate::_apply_column_colour(QStyleOptionViewItem &, const QModelI
 QWidget *NoHoverDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
 {
-    // The delegates of the grid and of its panes all belong to the grid; every editor lives in the
-    // grid's viewport, so that the grid alone writes and closes editors.
+    // The delegates of the grid and of its panes all belong to the grid; every editor lives where the
+    // grid shows it (its viewport, or a pane's over a cell the pane covers), so that the grid alone
+    // writes and closes editors.
     auto *owner = qobject_cast<QAbstractItemView *>(this->parent());
-    QWidget *editor = QStyledItemDelegate::createEditor(owner ? owner->viewport() : parent, option, index);
+    auto *grid = qobject_cast<CleanTableView *>(owner);
+    QWidget *surface = grid ? grid->_editor_surface(index) : owner ? owner->viewport() : parent;
+    QWidget *editor = QStyledItemDelegate::createEditor(surface, option, index);
     if (!editor)
         return nullptr;
     editor->setProperty(vork_index_property, QVariant::fromValue(QPersistentModelIndex(index)));
 
     try {
-        auto *grid = qobject_cast<CleanTableView *>(owner);
         const QString view_id = !owner                              ? QStringLiteral("noview")
                                 : grid && !grid->_view_id.isEmpty() ? grid->_view_id
                                                                     : QStringLiteral("unknown");
