@@ -116,7 +116,7 @@ public:
     bool _selection_conn_made = false;
 
 public:
-    // Public, unlike the item view's, so the window can finish an editor of a grid it is about to hide.
+    // Public, unlike the item view's, so the window can close an editor of a grid it is about to hide.
     /** Writes the editor's value into the cell recorded on it (else the current cell). */
     void commitData(QWidget *editor) override;
     /** Closes an editor the grid still has open; one already closed is left alone. */

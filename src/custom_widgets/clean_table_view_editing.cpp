@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -160,17 +161,17 @@ void CleanTableView::commitData(QWidget *editor)
             return;
         }
 
-        // An editor the grid shows over a pane is the grid's own where it is.
-        const bool over_pane =
-            _pane_covering(recorded) && editor->parentWidget() == _pane_covering(recorded)->viewport();
-        if (editor->parentWidget() != viewport() && !over_pane) {
+        // The editor must live where the grid shows editors of its cell (its viewport, or the pane's
+        // over a cell a pane covers), which is where the grid's own delegates create them.
+        QWidget *surface = recorded.isValid() ? _editor_surface(recorded) : viewport();
+        if (editor->parentWidget() != surface) {
             _debug(QStringLiteral("Reparenting editor %1 from %2 to %3")
                        .arg(editor_label(editor),
                             editor->parentWidget()
                                 ? QString::fromLatin1(editor->parentWidget()->metaObject()->className())
                                 : QStringLiteral("None"),
-                            QString::fromLatin1(viewport()->metaObject()->className())));
-            editor->setParent(viewport());
+                            QString::fromLatin1(surface->metaObject()->className())));
+            editor->setParent(surface);
         }
 
         // The recorded cell first: when Return finished the editor, the current cell has already
@@ -201,9 +202,9 @@ void CleanTableView::commitData(QWidget *editor)
             delegate = itemDelegate();
         if (!delegate)
             delegate = _base_delegate;
-        QStyledItemDelegate fallback;
+        std::optional<QStyledItemDelegate> fallback;
         if (!delegate)
-            delegate = &fallback;
+            delegate = &fallback.emplace();
         try {
             delegate->setModelData(editor, grid_model, target);
         } catch (const std::exception &e) {
