@@ -2,16 +2,23 @@
 // on, an editor stays visible over a frozen pane, and no Qt warning is printed on the way.
 
 #include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/inline_editors.h"
 #include "custom_widgets/overlay_table_view.h"
 
 #include "grid_fixture.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +65,8 @@ private slots:
     void escape_writes_nothing();
     void clicking_another_cell_writes_the_edited_cell();
     void debug_lines_of_a_commit();
+    void editor_kinds_data();
+    void editor_kinds();
 
 private:
     ScratchDir workdir_;
@@ -212,6 +221,56 @@ void TestInlineEditing::debug_lines_of_a_commit()
     QVERIFY2(created >= 0 && called > created && committed > called && delegate > committed &&
                  closed > created,
              qPrintable(lines.lines().join(u'\n')));
+}
+
+void TestInlineEditing::editor_kinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("editor");
+    QTest::newRow("the standard delegate's line editor") << u"delegate"_s << true;
+    QTest::newRow("line edit") << u"QLineEdit"_s << true;
+    QTest::newRow("combo box") << u"QComboBox"_s << true;
+    QTest::newRow("spin box") << u"QSpinBox"_s << true;
+    QTest::newRow("double spin box") << u"QDoubleSpinBox"_s << true;
+    QTest::newRow("date edit") << u"QDateEdit"_s << true;
+    QTest::newRow("time edit") << u"QTimeEdit"_s << true;
+    QTest::newRow("date-time edit") << u"QDateTimeEdit"_s << true;
+    QTest::newRow("plain widget") << u"QWidget"_s << false;
+    QTest::newRow("push button") << u"QPushButton"_s << false;
+}
+
+void TestInlineEditing::editor_kinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, editor);
+
+    std::unique_ptr<QWidget> widget;
+    if (kind == u"delegate"_s) {
+        // Qt's own line editor for text cells is a private subclass of QLineEdit.
+        Grid grid = make_grid(2, 2);
+        widget.reset(QStyledItemDelegate().createEditor(nullptr, QStyleOptionViewItem(), grid.at(0, 0)));
+        QVERIFY(qobject_cast<QLineEdit *>(widget.get()));
+        QVERIFY(QByteArray(widget->metaObject()->className()) != "QLineEdit");
+    } else if (kind == u"QLineEdit"_s) {
+        widget = std::make_unique<QLineEdit>();
+    } else if (kind == u"QComboBox"_s) {
+        widget = std::make_unique<QComboBox>();
+    } else if (kind == u"QSpinBox"_s) {
+        widget = std::make_unique<QSpinBox>();
+    } else if (kind == u"QDoubleSpinBox"_s) {
+        widget = std::make_unique<QDoubleSpinBox>();
+    } else if (kind == u"QDateEdit"_s) {
+        widget = std::make_unique<QDateEdit>();
+    } else if (kind == u"QTimeEdit"_s) {
+        widget = std::make_unique<QTimeEdit>();
+    } else if (kind == u"QDateTimeEdit"_s) {
+        widget = std::make_unique<QDateTimeEdit>();
+    } else if (kind == u"QPushButton"_s) {
+        widget = std::make_unique<QPushButton>();
+    } else {
+        widget = std::make_unique<QWidget>();
+    }
+    QCOMPARE(is_inline_editor_kind(widget.get()), editor);
 }
 
 QTEST_MAIN(TestInlineEditing)
