@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
 
+    void editing_held_after_opening();
     void return_in_frozen_first_column();
     void saving_writes_the_open_editor_data();
     void saving_writes_the_open_editor();
@@ -91,6 +93,25 @@ QLineEdit *TestEditingInWindow::press_f2_on(CleanTableView *view, int row, int c
     if (editor)
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     return view->is_editing() ? editor : nullptr;
+}
+
+void TestEditingInWindow::editing_held_after_opening()
+{
+    EditorWindow &w = make_window();
+    QElapsedTimer clock;
+    clock.start();
+    w._load_file_path(dir_->write(u"t.txt"_s, "id\tv\na\t1\nb\t2\n"));
+    CleanTableView *view = w.tableView;
+    const QPoint cell = view->visualRect(view->model()->index(1, 1)).center();
+
+    // The double click that opened the file must not start editing the new grid.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(!view->is_editing());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->_saved_edit_triggers, 5000);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(view->is_editing());
 }
 
 void TestEditingInWindow::return_in_frozen_first_column()
