@@ -1,6 +1,11 @@
 #include "config_manager.h"
 
+#include "file_ops.h"
 #include "json_text.h"
+
+#include <QFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -26,7 +31,33 @@ const ordered_json &prefilled_settings()
 
 const std::string settings_member = "settings";
 
+// The file's stamp now; no value when its status cannot be taken, which forbids reusing any read.
+std::optional<ConfigManager::FileStamp> stamp_of(const QString &path)
+{
+    struct stat status {};
+    if (file_ops().stat(QFile::encodeName(path), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return ConfigManager::FileStamp{};
+        return std::nullopt;
+    }
+    return ConfigManager::FileStamp{true,           status.st_dev,  status.st_ino,
+                                    status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 } // namespace
+
+bool ConfigManager::FileStamp::operator==(const FileStamp &other) const
+{
+    if (exists != other.exists)
+        return false;
+    return !exists || (device == other.device && inode == other.inode && size == other.size &&
+                       same_time(modified, other.modified) && same_time(changed, other.changed));
+}
 
 ConfigManager::ConfigManager(QString config_path) : config_path_(std::move(config_path))
 {
@@ -36,14 +67,13 @@ ConfigManager::ConfigManager(QString config_path) : config_path_(std::move(confi
 ordered_json ConfigManager::load_config()
 {
     const std::lock_guard guard(lock_);
-    return _load_config_unlocked();
+    return _current_config_unlocked();
 }
 
 ordered_json ConfigManager::get_setting(const QString &key, const ordered_json &default_value)
 {
     const std::lock_guard guard(lock_);
-    const ordered_json document = _load_config_unlocked();
-    const ordered_json &settings = document.at(settings_member);
+    const ordered_json &settings = _current_config_unlocked().at(settings_member);
     const auto found = settings.find(key.toStdString());
     return found != settings.end() ? *found : default_value;
 }
@@ -51,7 +81,8 @@ ordered_json ConfigManager::get_setting(const QString &key, const ordered_json &
 bool ConfigManager::set_setting(const QString &key, const ordered_json &value)
 {
     // The lock is held from the fresh read to the end of the write, so this instance never writes
-    // back a document older than the one it just read.
+    // back a document older than the one it just read. A write always parses the file: it must not
+    // rest on a kept document, however exact the stamp.
     const std::lock_guard guard(lock_);
     ordered_json document = _load_config_unlocked();
     document[settings_member][key.toStdString()] = value;
@@ -84,7 +115,20 @@ ordered_json ConfigManager::_load_config_unlocked() const
     return document;
 }
 
-bool ConfigManager::_save_config_unlocked() const
+const ordered_json &ConfigManager::_current_config_unlocked()
 {
+    // The stamp is taken before the read: a write that lands during the read leaves another stamp
+    // behind, so the next read parses the file again instead of keeping a mixed view.
+    const std::optional<FileStamp> stamp = stamp_of(config_path_);
+    if (!stamp || !read_stamp_ || !(*stamp == *read_stamp_)) {
+        read_document_ = _load_config_unlocked();
+        read_stamp_ = stamp;
+    }
+    return read_document_;
+}
+
+bool ConfigManager::_save_config_unlocked()
+{
+    read_stamp_.reset();
     return write_json_file(config_path_, config_);
 }

@@ -5,20 +5,26 @@
 #include <nlohmann/json.hpp>
 
 #include <mutex>
+#include <optional>
+
+#include <ctime>
+#include <sys/types.h>
 
 using ordered_json = nlohmann::ordered_json;
 
 /**
- * The settings store over config.json. Holds no cache: every read parses the file afresh, so a value
- * written through one instance is seen by every other instance at its next read. A missing or malformed
- * file reads as empty settings; reads never create the file. Nothing here throws, prints or shows.
+ * The settings store over config.json. Every read looks at the file: the parsed document is kept only
+ * while the file's identity, size and times stay those it was parsed from, so a value written through
+ * one instance (or any other writer) is seen by every other instance at its next read, and a read of an
+ * unchanged file costs one status call instead of a parse. A missing or malformed file reads as empty
+ * settings; reads never create the file. Nothing here throws, prints or shows.
  */
 class ConfigManager {
 public:
     /** A store over `config_path`, resolved against the working directory at every access. */
     explicit ConfigManager(QString config_path = QStringLiteral("config.json"));
 
-    /** The settings document read afresh from the file, with the pre-filled keys added. */
+    /** The settings document as the file holds it now, with the pre-filled keys added. */
     ordered_json load_config();
 
     /**
@@ -41,13 +47,29 @@ public:
     /** The instance's copy of the document, as taken at construction or at the last write. */
     const ordered_json &config() const { return config_; }
 
+    /** What identifies one content of the file: no two writes leave the same stamp behind. */
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const FileStamp &other) const;
+    };
+
 private:
-    // Both expect lock_ to be held. It is not recursive: nothing that holds it may call a public member.
+    // All expect lock_ to be held. It is not recursive: nothing that holds it may call a public member.
     ordered_json _load_config_unlocked() const;
-    bool _save_config_unlocked() const;
+    /** The document as the file holds it now, parsed again only when the file changed. */
+    const ordered_json &_current_config_unlocked();
+    bool _save_config_unlocked();
 
     QString config_path_;
     // Serialises this instance's file access only; other instances meet it in the file alone.
     std::mutex lock_;
     ordered_json config_;
+    /** The document last read and the stamp the file had just before that read; none until a read. */
+    std::optional<FileStamp> read_stamp_;
+    ordered_json read_document_;
 };

@@ -137,12 +137,6 @@ void CleanTableView::setModel(QAbstractItemModel *model)
         pane->setSelectionModel(selectionModel());
     }
 
-    if (!_selection_conn_made && selectionModel()) {
-        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-                &CleanTableView::_on_current_changed);
-        _selection_conn_made = true;
-    }
-
     for (OverlayTableView *pane : {frozen_column_view, frozen_row_view}) {
         pane->viewport()->setMouseTracking(true);
         pane->viewport()->installEventFilter(this);
@@ -312,8 +306,10 @@ void CleanTableView::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // An open editor is left to the item view: making another cell current below commits it into
-        // the cell it was opened on and closes it.
+        // The editor is written into the cell recorded on it and closed before the current cell moves
+        // down, so the move neither commits it again nor into the cell below.
+        if (is_editing())
+            _finish_current_inline_editor();
         const QModelIndex current = currentIndex();
         QAbstractItemModel *current_model = model();
         if (current.isValid() && current_model &&
@@ -382,173 +378,4 @@ void CleanTableView::_update_all_viewports()
         if (surface)
             surface->update();
     }
-}
-
-void CleanTableView::_repaint_guides()
-{
-    viewport()->update();
-    frozen_column_view->viewport()->update();
-    frozen_row_view->viewport()->update();
-}
-
-bool CleanTableView::_is_debug_enabled()
-{
-    try {
-        const ordered_json value = config_manager.get_setting(QStringLiteral("debug_mode_enabled"), false);
-        return value.is_boolean() && value.get<bool>();
-    } catch (...) {
-        return false;
-    }
-}
-
-void CleanTableView::temporarily_disable_editing(int ms)
-{
-    if (_saved_edit_triggers)
-        return;
-    _saved_edit_triggers = editTriggers();
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Parented to the grid: a grid destroyed during the hold takes the pending restore with it.
-    QTimer::singleShot(ms, this, &CleanTableView::_restore_edit_triggers);
-}
-
-void CleanTableView::_restore_edit_triggers()
-{
-    if (!_saved_edit_triggers)
-        return;
-    setEditTriggers(*_saved_edit_triggers);
-    _saved_edit_triggers.reset();
-}
-
-void CleanTableView::setCrosshairGuidesEnabled(bool enabled)
-{
-    _show_crosshair_guides = enabled;
-    _repaint_guides();
-}
-
-void CleanTableView::setCrosshairColor(const QColor &color)
-{
-    _crosshair_color = color;
-    _repaint_guides();
-}
-
-void CleanTableView::setCrosshairWidth(int width)
-{
-    _crosshair_width = qMax(1, width);
-    _repaint_guides();
-}
-
-void CleanTableView::setCrosshairHoverEnabled(bool enabled)
-{
-    _hover_enabled = enabled;
-    if (!enabled) {
-        _hover_row = _hover_col = -1;
-        _on_current_changed(currentIndex(), QModelIndex());
-    } else {
-        _repaint_guides();
-    }
-}
-
-void CleanTableView::_on_current_changed(const QModelIndex &current, const QModelIndex &previous)
-{
-    Q_UNUSED(previous);
-    if (current.isValid()) {
-        _current_row = current.row();
-        _current_col = current.column();
-    } else {
-        _current_row = _current_col = -1;
-    }
-    _repaint_guides();
-}
-
-bool CleanTableView::eventFilter(QObject *watched, QEvent *event)
-{
-    // Watches the three viewports for the pointer; every event goes on to its receiver.
-    QTableView *view = nullptr;
-    if (watched == viewport())
-        view = this;
-    else if (frozen_column_view && watched == frozen_column_view->viewport())
-        view = frozen_column_view;
-    else if (frozen_row_view && watched == frozen_row_view->viewport())
-        view = frozen_row_view;
-
-    if (view && event->type() == QEvent::MouseMove && _show_crosshair_guides && _hover_enabled) {
-        const auto *move = static_cast<QMouseEvent *>(event);
-        const QModelIndex cell = view->indexAt(move->position().toPoint());
-        if (cell.isValid()) {
-            // A pane stands for the grid's first column (first row), whatever it would report itself.
-            _hover_row = view == frozen_row_view ? 0 : cell.row();
-            _hover_col = view == frozen_column_view ? 0 : cell.column();
-            _repaint_guides();
-        }
-    } else if (view && event->type() == QEvent::Leave) {
-        _hover_row = _hover_col = -1;
-        _on_current_changed(currentIndex(), QModelIndex());
-    }
-    return QTableView::eventFilter(watched, event);
-}
-
-void CleanTableView::paintEvent(QPaintEvent *event)
-{
-    QTableView::paintEvent(event);
-    if (!_show_crosshair_guides || !model())
-        return;
-    const int row = _guide_row();
-    const int column = _guide_col();
-    if (row < 0 || column < 0)
-        return;
-
-    const QRect rect = visualRect(model()->index(row, column, rootIndex()));
-    if (rect.isValid() && viewport()->isVisible()) {
-        QPainter painter(viewport());
-        painter.setPen(QPen(_crosshair_color, _crosshair_width));
-        painter.drawLine(rect.left(), 0, rect.left(), viewport()->height());
-        painter.drawLine(0, rect.top(), viewport()->width(), rect.top());
-    }
-    // The vertical header's width can change with the row count without any resize reaching the
-    // grid; placing the panes at every repaint keeps them on their strips. Placing a pane where it
-    // already is changes nothing.
-    _update_geometries();
-}
-
-void CleanTableView::_draw_row_guide(QPainter &painter)
-{
-    try {
-        const int row = _guide_row();
-        if (!_show_crosshair_guides || !model() || row < 0)
-            return;
-        const QRect rect = frozen_column_view->visualRect(model()->index(row, 0, rootIndex()));
-        if (!rect.isValid())
-            return;
-        painter.setPen(QPen(_crosshair_color, _crosshair_width));
-        painter.drawLine(0, rect.top(), frozen_column_view->viewport()->width(), rect.top());
-    } catch (...) {
-        // A guide that cannot be drawn is left out; the pane's cells are already painted.
-    }
-}
-
-void CleanTableView::_draw_column_guide(QPainter &painter)
-{
-    try {
-        const int column = _guide_col();
-        if (!_show_crosshair_guides || !model() || column < 0)
-            return;
-        const QRect rect = frozen_row_view->visualRect(model()->index(0, column, rootIndex()));
-        if (!rect.isValid())
-            return;
-        painter.setPen(QPen(_crosshair_color, _crosshair_width));
-        painter.drawLine(rect.left(), 0, rect.left(), frozen_row_view->viewport()->height());
-    } catch (...) {
-        // A guide that cannot be drawn is left out; the pane's cells are already painted.
-    }
-}
-
-void CleanTableView::_on_delegate_commit(QWidget *editor)
-{
-    Q_UNUSED(editor);
-}
-
-void CleanTableView::_on_delegate_close(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    Q_UNUSED(editor);
-    Q_UNUSED(hint);
 }

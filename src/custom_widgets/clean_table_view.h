@@ -6,6 +6,7 @@
 #include <QAbstractItemDelegate>
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QTableView>
 
 #include <optional>
@@ -27,6 +28,8 @@ public:
 
     /** Installs the document's model in the grid and in both panes, which share the grid's selection. */
     void setModel(QAbstractItemModel *model) override;
+    /** Installs a selection model; the guides follow its current cell from then on. */
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
     /** Pins the first column over the scrolling cells, or releases it. Without columns it stays released. */
     void set_first_column_frozen(bool frozen);
@@ -37,7 +40,7 @@ public:
     void _update_geometries();
     /** Schedules a repaint of the three viewports and the three column headers. */
     void _update_all_viewports();
-    /** The setting `debug_mode_enabled`, false when it is absent, not a boolean or unreadable. */
+    /** The setting `debug_mode_enabled` by the settings truth rule; false when absent or unreadable. */
     bool _is_debug_enabled();
 
     /** Brings the scroll ranges up to date at once, after sections were resized, instead of later. */
@@ -48,6 +51,19 @@ public:
 
     /** Holds editing off for `ms` milliseconds; a hold under way is neither extended nor restarted. */
     void temporarily_disable_editing(int ms = 350);
+    /** Closes the inline editor that has the keyboard focus, without writing, if this grid owns it. */
+    void _close_current_inline_editor();
+    /** Writes the focused inline editor's value into its cell if the grid has it open, then closes it. */
+    void _finish_current_inline_editor();
+    /** Writes every open inline editor's value into the cell it was opened on, then closes it. */
+    void commit_open_editors();
+    /** The inline editors open in the grid, wherever they are shown. */
+    QList<QWidget *> _open_editors() const;
+    /**
+     * Where an editor of the cell is shown: the viewport of the pane that covers the cell, else the
+     * grid's viewport. Either way the grid owns the editor.
+     */
+    QWidget *_editor_surface(const QModelIndex &index) const;
 
     /** Switches the crosshair guides on or off and repaints the three viewports. */
     void setCrosshairGuidesEnabled(bool enabled);
@@ -99,6 +115,14 @@ public:
     /** Whether current-cell tracking has been connected to a selection model. */
     bool _selection_conn_made = false;
 
+public:
+    // Public, unlike the item view's, so the window can close an editor of a grid it is about to hide.
+    /** Writes the editor's value into the cell recorded on it (else the current cell). */
+    void commitData(QWidget *editor) override;
+    /** Closes an editor the grid still has open; one already closed is left alone. */
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    using QTableView::edit;
+
 public slots:
     /** Adds the whole column to the selection; the current cell stays. Nothing without rows. */
     void select_column(int column);
@@ -145,6 +169,8 @@ signals:
     void select_row_requested(int row);
 
 protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void updateEditorGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -159,4 +185,20 @@ private:
     int _guide_row() const { return _hover_row >= 0 ? _hover_row : _current_row; }
     int _guide_col() const { return _hover_col >= 0 ? _hover_col : _current_col; }
     void _repaint_guides();
+    /** Marks the guide column and row on the headers that paint a band. */
+    void _highlight_guide_sections();
+    /** The inline editor with the keyboard focus and the view (grid or pane) it lives in; none if neither. */
+    QWidget *_focused_inline_editor(QAbstractItemView **owner) const;
+    /** Whether `editor` is one the grid has open (and not yet closed). */
+    bool _is_open_editor(const QWidget *editor) const;
+    /** The pane that covers the cell, or none. */
+    OverlayTableView *_pane_covering(const QModelIndex &index) const;
+    /** Shows an open editor over its cell, in the pane that covers the cell if one does. */
+    void _place_editor(QWidget *editor, const QModelIndex &index);
+    /** The view's name for diagnostic lines. */
+    QString _debug_name() const;
+    void _debug(const QString &line);
+
+    /** The selection model whose current cell the guides follow. */
+    QPointer<QItemSelectionModel> _tracked_selection_model;
 };

@@ -1,5 +1,8 @@
 #include "custom_widgets/overlay_table_view.h"
 
+#include "console.h"
+#include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/inline_editors.h"
 #include "custom_widgets/widget_log.h"
 
 #include <QPainter>
@@ -38,4 +41,17 @@ void OverlayTableView::paintEvent(QPaintEvent *event)
         qCWarning(lcWidgets).noquote() << QStringLiteral("Unexpected error in paintEvent overlay: %1")
                                               .arg(QStringLiteral("unknown failure"));
     }
+}
+
+void OverlayTableView::commitData(QWidget *editor)
+{
+    if (editor && !within(editor, 8, this, viewport())) {
+        auto *grid = qobject_cast<CleanTableView *>(parentWidget());
+        if (grid && grid->_is_debug_enabled())
+            print_line(
+                QStringLiteral("[DEBUG] overlay.commitData ignored on %1: editor=%2 not owned by this view")
+                    .arg(object_label(this), editor_label(editor)));
+        return;
+    }
+    QTableView::commitData(editor);
 }

@@ -24,6 +24,10 @@ public:
     /** The painting step run after the cells, or empty. */
     OverlayCallback _overlay_callback;
 
+public:
+    /** Commits only editors that live inside the pane; the grid writes all others. */
+    void commitData(QWidget *editor) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

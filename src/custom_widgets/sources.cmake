@@ -2,8 +2,12 @@
 target_sources(editor_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_editing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_guides.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/inline_editors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/inline_editors.h
     ${CMAKE_CURRENT_LIST_DIR}/no_hover_delegate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/no_hover_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/overlay_table_view.cpp

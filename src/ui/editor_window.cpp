@@ -5,6 +5,7 @@
 #include "column_descriptions.h"
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
 #include "settings_values.h"
 
@@ -155,7 +156,14 @@ void EditorWindow::apply_initial_settings()
 
     view->setCrosshairGuidesEnabled(setting_truth(config_manager.get_setting(u"crosshair_enabled"_s, true)));
     view->setCrosshairHoverEnabled(setting_truth(config_manager.get_setting(u"crosshair_hover_enabled"_s, true)));
-    view->setCrosshairWidth(setting_as_clamped_int(config_manager.get_setting(u"crosshair_thickness"_s, 1), 1, 1, 6));
+    const int thickness =
+        setting_as_clamped_int(config_manager.get_setting(u"crosshair_thickness"_s, 1), 1, 1, 6);
+    view->setCrosshairWidth(thickness);
+    // The first-column pane's header keeps its 1-pixel band outline.
+    for (QHeaderView *header : {view->horizontalHeader(), view->verticalHeader()}) {
+        if (auto *custom = qobject_cast<CustomHeaderView *>(header))
+            custom->setCrosshairStyle(std::nullopt, std::nullopt, thickness);
+    }
 
     show_letters_action->setChecked(
         setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));

@@ -29,6 +29,9 @@ std::optional<EncodeResult> EditorWindow::_encode_grid() const
 
 void EditorWindow::save_file()
 {
+    // The file must hold what the user sees: a value still in an open editor goes into its cell first.
+    if (CleanTableView *view = tableView)
+        view->commit_open_editors();
     if (!current_file_path) {
         save_file_as();
         return;
@@ -46,6 +49,8 @@ void EditorWindow::save_file()
 
 void EditorWindow::save_file_as()
 {
+    if (CleanTableView *view = tableView)
+        view->commit_open_editors();
     const QString chosen = prompter_->save_file_name(u"Save .txt file"_s, u"Text Files (*.txt)"_s);
     if (chosen.isEmpty())
         return;

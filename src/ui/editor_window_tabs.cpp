@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/inline_editors.h"
 #include "custom_widgets/overlay_table_view.h"
 #include "settings_values.h"
 #include "table_model.h"
@@ -36,31 +37,18 @@ bool owned_by(const QWidget *widget, const CleanTableView *view, int steps)
     return false;
 }
 
-bool is_editor_widget(const QObject *object)
-{
-    for (const QString &type : EDITOR_WIDGET_TYPES) {
-        if (object->inherits(type.toLatin1().constData()))
-            return true;
-    }
-    return false;
-}
-
 QString view_name(const CleanTableView *view)
 {
     return view->objectName().isEmpty() ? u"CleanTableView(0x%1)"_s.arg(quintptr(view), 0, 16)
                                         : view->objectName();
 }
 
-// Closes an editor through its grid, which writes nothing into the model.
+// Closes an editor through its grid, which writes nothing into the model. Only an editor the grid has
+// open is closed: one already closed is left alone.
 void close_editor(CleanTableView *view, QWidget *editor)
 {
-    const bool closed = QMetaObject::invokeMethod(
-        view, "closeEditor", Q_ARG(QWidget *, editor),
-        Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::SubmitModelCache));
-    if (!closed) {
-        QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
+    if (view->_open_editors().contains(editor))
+        view->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
 }
 
 } // namespace
@@ -86,7 +74,7 @@ void EditorWindow::_close_all_active_editors()
         QWidget *editor = nullptr;
         QWidget *walker = focus;
         for (int i = 0; walker && i < 10; ++i, walker = walker->parentWidget()) {
-            if (is_editor_widget(walker))
+            if (is_inline_editor_kind(walker))
                 editor = walker;
         }
         if (qobject_cast<QLineEdit *>(editor) && qobject_cast<QComboBox *>(editor->parentWidget()))
@@ -113,13 +101,18 @@ void EditorWindow::_close_all_active_editors()
         debug_print({u"[Editors] Scanning view %1 for active editors"_s.arg(view_name(view))});
         if (!view->is_editing() || !view->currentIndex().isValid())
             continue;
+        // By kind, not by exact class: Qt's own line editor is a private subclass. Only editors the
+        // grid has open are taken, not the widgets of the same kinds inside them (a spin box's line edit).
+        const QList<QWidget *> open_editors = view->_open_editors();
+        QList<QWidget *> closed;
         for (const QString &type : EDITOR_WIDGET_TYPES) {
-            for (QWidget *child : view->findChildren<QWidget *>()) {
-                if (QString::fromLatin1(child->metaObject()->className()) != type ||
-                    !owned_by(child, view, 9))
+            for (QWidget *editor : open_editors) {
+                if (closed.contains(editor) || !editor->inherits(type.toLatin1().constData()) ||
+                    !owned_by(editor, view, 9))
                     continue;
                 debug_print({u"[Editors] Closing editor %1 from view %2"_s.arg(type, view->objectName())});
-                close_editor(view, child);
+                close_editor(view, editor);
+                closed.append(editor);
             }
         }
     }

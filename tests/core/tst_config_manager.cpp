@@ -1,4 +1,5 @@
 #include "config_manager.h"
+#include "fault_injector.h"
 #include "json_text.h"
 #include "test_support.h"
 
@@ -68,6 +69,7 @@ private slots:
     void failed_write();
     void instances_meet_only_in_the_file();
     void instance_copy();
+    void unchanged_file_is_not_parsed_again();
 };
 
 void TestConfigManager::read_data()
@@ -439,6 +441,43 @@ void TestConfigManager::instance_copy()
     QCOMPARE(json_text(early.config()), settings_only({}));
     QVERIFY(early.save_config());
     QCOMPARE(read_bytes(path), settings_only({}));
+}
+
+void TestConfigManager::unchanged_file_is_not_parsed_again()
+{
+    ScratchDir dir;
+    const QString path = dir.file(u"config.json"_s);
+    write_bytes(path, R"({"settings": {"a": 1}})");
+    ConfigManager reader(path);
+    ConfigManager writer(path);
+
+    int opens = 0;
+    FaultInjector counter;
+    counter.rule = [&](FileOps::Op op, const QByteArray &file) {
+        opens += op == FileOps::Op::Open && file == QFile::encodeName(path);
+        return false;
+    };
+    auto reads = [&](const QString &key) {
+        opens = 0;
+        QByteArray value;
+        for (int i = 0; i < 100; ++i)
+            value = dumped(reader.get_setting(key));
+        return std::pair(value, opens);
+    };
+
+    QCOMPARE(reads(u"a"_s), std::pair(QByteArray("1"), 0));
+    // Another instance's write, of the same size, is seen at once and parsed once.
+    QVERIFY(writer.set_setting(u"a"_s, 2));
+    QCOMPARE(reads(u"a"_s), std::pair(QByteArray("2"), 1));
+    // So is a write by another program, in place.
+    write_bytes(path, R"({"settings": {"a": 300}})");
+    QCOMPARE(reads(u"a"_s), std::pair(QByteArray("300"), 1));
+    // And the file's removal.
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(reads(u"a"_s), std::pair(QByteArray("null"), 1));
+    // The instance's own write is read back from the file.
+    QVERIFY(reader.set_setting(u"a"_s, 4));
+    QCOMPARE(reads(u"a"_s), std::pair(QByteArray("4"), 1));
 }
 
 QTEST_GUILESS_MAIN(TestConfigManager)

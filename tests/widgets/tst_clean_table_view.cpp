@@ -2,6 +2,7 @@
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
 
+#include "grid_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,56 +18,9 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace grid_fixture;
 
 namespace {
-
-/** A background colour per column, distinct for the first ten columns and far from magenta. */
-QColor column_colour(int column)
-{
-    return QColor::fromHsv((column * 47) % 360, 220, 235);
-}
-
-/** A `rows` x `columns` model, each item in its column's colour; texts "r{row}c{col}" when asked. */
-std::unique_ptr<QStandardItemModel> make_model(int rows, int columns, bool with_texts = true)
-{
-    auto model = std::make_unique<QStandardItemModel>(rows, columns);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            auto *item = new QStandardItem(with_texts ? u"r%1c%2"_s.arg(row).arg(column) : QString());
-            item->setBackground(column_colour(column));
-            model->setItem(row, column, item);
-        }
-    }
-    return model;
-}
-
-/** The grid with its editing state readable. */
-class ProbeView : public CleanTableView {
-public:
-    bool editing() const { return state() == QAbstractItemView::EditingState; }
-};
-
-/** A grid with its model, the model outliving the grid. */
-struct Grid {
-    std::unique_ptr<QStandardItemModel> model;
-    std::unique_ptr<ProbeView> view;
-
-    QModelIndex at(int row, int column) const { return model->index(row, column); }
-};
-
-Grid make_grid(int rows, int columns, QSize size = {400, 300}, bool with_texts = true)
-{
-    Grid grid{make_model(rows, columns, with_texts), std::make_unique<ProbeView>()};
-    grid.view->setModel(grid.model.get());
-    grid.view->resize(size);
-    return grid;
-}
-
-bool show_and_wait(CleanTableView *view)
-{
-    view->show();
-    return QTest::qWaitForWindowExposed(view);
-}
 
 /** Where the first-column pane belongs, in grid coordinates. */
 QRect expected_column_pane_rect(CleanTableView *view)
@@ -75,11 +29,6 @@ QRect expected_column_pane_rect(CleanTableView *view)
     const int row_numbers = view->verticalHeader()->isHidden() ? 0 : view->verticalHeader()->width();
     return {frame + row_numbers, 0, view->_frozen_column_width,
             view->viewport()->height() + view->horizontalHeader()->height()};
-}
-
-QImage grab_image(QWidget *widget)
-{
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -653,8 +602,11 @@ void TestCleanTableView::debug_setting_data()
     QTest::newRow("no file") << QByteArray() << false;
     QTest::newRow("true") << QByteArray(R"({"settings": {"debug_mode_enabled": true}})") << true;
     QTest::newRow("false") << QByteArray(R"({"settings": {"debug_mode_enabled": false}})") << false;
-    QTest::newRow("text true") << QByteArray(R"({"settings": {"debug_mode_enabled": "true"}})") << false;
-    QTest::newRow("number") << QByteArray(R"({"settings": {"debug_mode_enabled": 1}})") << false;
+    // Read by the same truth rule as the window's reads.
+    QTest::newRow("text true") << QByteArray(R"({"settings": {"debug_mode_enabled": "true"}})") << true;
+    QTest::newRow("number") << QByteArray(R"({"settings": {"debug_mode_enabled": 1}})") << true;
+    QTest::newRow("zero") << QByteArray(R"({"settings": {"debug_mode_enabled": 0}})") << false;
+    QTest::newRow("empty text") << QByteArray(R"({"settings": {"debug_mode_enabled": ""}})") << false;
     QTest::newRow("null") << QByteArray(R"({"settings": {"debug_mode_enabled": null}})") << false;
     QTest::newRow("malformed") << QByteArray(R"({"settings": {"debug_mode_enabled": tr)") << false;
 }

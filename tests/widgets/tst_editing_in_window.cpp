@@ -1,0 +1,265 @@
+// Inline editing through the window: F2, typing and Return in a frozen first column, saving with an
+// editor open, switching tabs with an editor open, and the View and settings switches of the grid.
+
+#include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/custom_header_view.h"
+#include "custom_widgets/overlay_table_view.h"
+#include "editor_window.h"
+#include "scripted_prompter.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestEditingInWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void editing_held_after_opening();
+    void return_in_frozen_first_column();
+    void saving_writes_the_open_editor_data();
+    void saving_writes_the_open_editor();
+    void switching_tabs_with_an_open_editor();
+    void show_column_letters_at_once();
+    void crosshair_settings_applied_data();
+    void crosshair_settings_applied();
+
+private:
+    EditorWindow &make_window();
+    /** Opens `name` holding `content`, waits out the editing hold and gives the grid the focus. */
+    CleanTableView *open_table(const QString &name, const QByteArray &content);
+    QLineEdit *press_f2_on(CleanTableView *view, int row, int col);
+
+    std::unique_ptr<ScratchDir> dir_;
+    QString previous_dir_;
+    std::unique_ptr<EditorWindow> window_;
+    ScriptedPrompter *prompter_ = nullptr;
+};
+
+void TestEditingInWindow::init()
+{
+    fail_on_qt_warnings();
+    dir_ = std::make_unique<ScratchDir>();
+    previous_dir_ = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+}
+
+void TestEditingInWindow::cleanup()
+{
+    window_.reset();
+    QDir::setCurrent(previous_dir_);
+    dir_.reset();
+}
+
+EditorWindow &TestEditingInWindow::make_window()
+{
+    window_ = std::make_unique<EditorWindow>();
+    auto prompter = std::make_unique<ScriptedPrompter>();
+    prompter_ = prompter.get();
+    window_->set_prompter(std::move(prompter));
+    window_->resize(700, 500);
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get()))
+        qFatal("the window was not shown");
+    window_->activateWindow();
+    return *window_;
+}
+
+CleanTableView *TestEditingInWindow::open_table(const QString &name, const QByteArray &content)
+{
+    window_->_load_file_path(dir_->write(name, content));
+    CleanTableView *view = window_->tableView;
+    if (!QTest::qWaitFor([view] { return !view->_saved_edit_triggers; }, 5000))
+        return nullptr;
+    view->setFocus();
+    return view;
+}
+
+QLineEdit *TestEditingInWindow::press_f2_on(CleanTableView *view, int row, int col)
+{
+    view->setCurrentIndex(view->model()->index(row, col));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (editor)
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    return view->is_editing() ? editor : nullptr;
+}
+
+void TestEditingInWindow::editing_held_after_opening()
+{
+    EditorWindow &w = make_window();
+    QElapsedTimer clock;
+    clock.start();
+    w._load_file_path(dir_->write(u"t.txt"_s, "id\tv\na\t1\nb\t2\n"));
+    CleanTableView *view = w.tableView;
+    const QPoint cell = view->visualRect(view->model()->index(1, 1)).center();
+
+    // The double click that opened the file must not start editing the new grid.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(!view->is_editing());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->_saved_edit_triggers, 5000);
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QVERIFY(view->is_editing());
+}
+
+void TestEditingInWindow::return_in_frozen_first_column()
+{
+    write_bytes(dir_->file(u"config.json"_s), R"({"settings": {"freeze_first_column_enabled": true}})");
+    EditorWindow &w = make_window();
+    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\nb\t2\nc\t3\n");
+    QVERIFY(view);
+    QVERIFY(view->frozen_column_view->isVisibleTo(view));
+
+    QLineEdit *editor = press_f2_on(view, 1, 0);
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    // The editor, not the pane's copy of the cell, is what the user sees there.
+    const QRect cell = view->frozen_column_view->visualRect(view->model()->index(1, 0));
+    const QPoint inside =
+        view->frozen_column_view->viewport()->mapTo(view, QPoint(cell.right() - 3, cell.center().y()));
+    QCOMPARE(view->grab().toImage().pixelColor(inside), editor->palette().color(QPalette::Base));
+
+    QTest::keyClicks(editor, u"typed"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(w.grid_text(1, 0), u"typed"_s);
+    QCOMPARE(w.grid_text(2, 0), u"c"_s);
+    QCOMPARE(cell_text(w.data_frame->cell(1, 0)), u"typed"_s);
+    QCOMPARE(w.undo_stack().undo_stack.size(), 1);
+    QCOMPARE(view->currentIndex(), view->model()->index(2, 0));
+}
+
+void TestEditingInWindow::saving_writes_the_open_editor_data()
+{
+    QTest::addColumn<bool>("save_as");
+    QTest::newRow("save") << false;
+    QTest::newRow("save as") << true;
+}
+
+void TestEditingInWindow::saving_writes_the_open_editor()
+{
+    QFETCH(bool, save_as);
+
+    EditorWindow &w = make_window();
+    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\nb\t2\n");
+    QVERIFY(view);
+    QLineEdit *editor = press_f2_on(view, 1, 1);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, u"77"_s);
+
+    QString path = dir_->file(u"t.txt"_s);
+    if (save_as) {
+        path = dir_->file(u"copy.txt"_s);
+        prompter_->save_files.enqueue(path);
+        w.save_file_as();
+    } else {
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    }
+
+    // The file holds what the editor showed; the edit is tracked like any other and the editor closed.
+    QCOMPARE(read_bytes(path), QByteArray("id\tv\r\na\t1\r\nb\t77\r\n"));
+    QVERIFY(!view->is_editing());
+    QCOMPARE(w.grid_text(1, 1), u"77"_s);
+    QCOMPARE(w.undo_stack().undo_stack.size(), 1);
+    QVERIFY(prompter_->shown.size() == (save_as ? 1 : 0));
+}
+
+void TestEditingInWindow::switching_tabs_with_an_open_editor()
+{
+    EditorWindow &w = make_window();
+    QVERIFY(open_table(u"a.txt"_s, "v\nkeep\n"));
+    QVERIFY(open_table(u"b.txt"_s, "v\nother\n"));
+    w.editorTabs->setCurrentIndex(0);
+    CleanTableView *a_view = w.tableView;
+    a_view->setFocus();
+    QLineEdit *editor = press_f2_on(a_view, 0, 0);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, u"typed"_s);
+
+    QTabBar *bar = w.editorTabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCoreApplication::processEvents();
+
+    // Closed without writing, as tab switching closes editors, and without a word from Qt.
+    QCOMPARE(w.editorTabs->currentIndex(), 1);
+    QVERIFY(!a_view->is_editing());
+    QVERIFY(a_view->_open_editors().isEmpty());
+    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"keep"_s);
+}
+
+void TestEditingInWindow::show_column_letters_at_once()
+{
+    EditorWindow &w = make_window();
+    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\n");
+    QVERIFY(view);
+    QHeaderView *header = view->horizontalHeader();
+    auto badge_shown = [header] {
+        const QImage image = header->viewport()->grab().toImage();
+        return image.pixelColor(header->sectionViewportPosition(1) + 4 + 3, 3 + 5) == QColor(230, 230, 230);
+    };
+    QVERIFY(!badge_shown()); // the key is absent from the settings file
+
+    w.show_letters_action->trigger(); // ticked while the key is absent: this writes false
+    QVERIFY(!badge_shown());
+    w.show_letters_action->trigger();
+    QVERIFY(badge_shown());
+    w.show_letters_action->trigger();
+    QVERIFY(!badge_shown());
+}
+
+void TestEditingInWindow::crosshair_settings_applied_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("guides");
+    QTest::addColumn<bool>("hover");
+    QTest::addColumn<int>("width");
+    QTest::newRow("defaults") << QByteArray(R"({"settings": {}})") << true << true << 1;
+    QTest::newRow("thick, clamped") << QByteArray(R"({"settings": {"crosshair_thickness": 9}})") << true
+                                    << true << 6;
+    QTest::newRow("thickness 3 as text")
+        << QByteArray(R"({"settings": {"crosshair_thickness": "3"}})") << true << true << 3;
+    QTest::newRow("off") << QByteArray(
+                                R"({"settings": {"crosshair_enabled": false, "crosshair_hover_enabled": 0}})")
+                         << false << false << 1;
+}
+
+void TestEditingInWindow::crosshair_settings_applied()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, guides);
+    QFETCH(bool, hover);
+    QFETCH(int, width);
+
+    write_bytes(dir_->file(u"config.json"_s), settings);
+    make_window();
+    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\n");
+    QVERIFY(view);
+
+    QCOMPARE(view->crosshairGuidesEnabled(), guides);
+    QCOMPARE(view->_hover_enabled, hover);
+    QCOMPARE(view->_crosshair_width, width);
+    for (QHeaderView *header : {view->horizontalHeader(), view->verticalHeader()}) {
+        auto *custom = qobject_cast<CustomHeaderView *>(header);
+        QCOMPARE(custom->_crosshair_border_width, width);
+        QCOMPARE(custom->_show_crosshair_guides, guides);
+    }
+    auto *pane_header = qobject_cast<CustomHeaderView *>(view->frozen_column_view->horizontalHeader());
+    QCOMPARE(pane_header->_crosshair_border_width, 1);
+    QCOMPARE(pane_header->_show_crosshair_guides, guides);
+}
+
+QTEST_MAIN(TestEditingInWindow)
+#include "tst_editing_in_window.moc"
