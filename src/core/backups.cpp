@@ -128,8 +128,11 @@ std::optional<QString> create_backup(const QString &file_path, const BackupClock
         const QString backup_name = base_name + u'_' + now.toString(u"yyyyMMdd_HHmmss"_s) + u".bak"_s;
         const QString dir_path = file.absolutePath();
         const QString backup_path = QDir(dir_path).filePath(backup_name);
-        remove_stale_replacements(dir_path,
-                                  [&](const QString &name) { return is_backup_of(name, base_name); });
+        // The file's own leftovers go too: an interrupted save followed by an interrupted backup must
+        // not leave two of them behind.
+        remove_stale_replacements(dir_path, [&](const QString &name) {
+            return name == file.fileName() || is_backup_of(name, base_name);
+        });
         if (const std::optional<QString> failure = copy_with_metadata(file_path, backup_path)) {
             print_safely(u"Failed to create backup: "_s + *failure);
             return std::nullopt;

@@ -289,10 +289,12 @@ void TestSafeSaving::removes_leftovers_of_interrupted_saves()
         (QStringList{u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s, u".t.txt.morvane-save.AbC12"_s,
                      u".t.txt.morvane-save.Run999"_s, u"t.txt"_s, u"t.txt.morvane-save.AbC123"_s}));
 
-    // Making a backup removes the leftovers of interrupted backups of the same file.
+    // Making a backup removes the leftovers of interrupted saves and backups of the same file.
     dir.write(u".t_20260101_120000.bak.morvane-save.Qq1Ww2"_s, "partial");
+    dir.write(u".t.txt.morvane-save.Ee5Rr6"_s, "partial");
     QVERIFY(create_backup(path));
     QVERIFY(!QFile::exists(dir.file(u".t_20260101_120000.bak.morvane-save.Qq1Ww2"_s)));
+    QVERIFY(!QFile::exists(dir.file(u".t.txt.morvane-save.Ee5Rr6"_s)));
     QVERIFY(QFile::exists(dir.file(u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s)));
 }
 
