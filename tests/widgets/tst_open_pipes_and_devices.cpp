@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestOpenSpecialFiles : public QObject {
+class TestOpenPipesAndDevices : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -25,7 +25,7 @@ private:
     QString previous_dir_;
 };
 
-void TestOpenSpecialFiles::init()
+void TestOpenPipesAndDevices::init()
 {
     fail_on_qt_warnings();
     dir_ = std::make_unique<ScratchDir>();
@@ -33,20 +33,20 @@ void TestOpenSpecialFiles::init()
     QDir::setCurrent(dir_->path()); // config.json lives in the working directory
 }
 
-void TestOpenSpecialFiles::cleanup()
+void TestOpenPipesAndDevices::cleanup()
 {
     QDir::setCurrent(previous_dir_);
     dir_.reset();
 }
 
-void TestOpenSpecialFiles::refused_without_waiting_data()
+void TestOpenPipesAndDevices::refused_without_waiting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("pipe") << u"pipe.txt"_s;
     QTest::newRow("device") << u"/dev/zero"_s;
 }
 
-void TestOpenSpecialFiles::refused_without_waiting()
+void TestOpenPipesAndDevices::refused_without_waiting()
 {
     QFETCH(QString, path);
     if (!path.startsWith(u'/')) {
@@ -66,5 +66,5 @@ void TestOpenSpecialFiles::refused_without_waiting()
     QCOMPARE(w.editorTabs->count(), 0);
 }
 
-QTEST_MAIN(TestOpenSpecialFiles)
-#include "tst_open_special_files.moc"
+QTEST_MAIN(TestOpenPipesAndDevices)
+#include "tst_open_pipes_and_devices.moc"
