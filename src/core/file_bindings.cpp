@@ -34,7 +34,6 @@ QStringList json_file_names(const QDir &dir)
 
 } // namespace
 
-
 QString json_value_text(const ordered_json &value)
 {
     if (value.is_string())

@@ -2,7 +2,6 @@
 
 #include "file_io.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -20,10 +20,12 @@
 
 using namespace Qt::StringLiterals;
 
-const QStringList EDITOR_WIDGET_TYPES = {u"QComboBox"_s, u"QLineEdit"_s, u"QSpinBox"_s, u"QDoubleSpinBox"_s,
-                                         u"QDateEdit"_s, u"QTimeEdit"_s, u"QDateTimeEdit"_s};
+const QStringList EDITOR_WIDGET_TYPES = {u"QComboBox"_s,      u"QLineEdit"_s, u"QSpinBox"_s,
+                                         u"QDoubleSpinBox"_s, u"QDateEdit"_s, u"QTimeEdit"_s,
+                                         u"QDateTimeEdit"_s};
 
-EditorWindow::EditorWindow(QWidget *parent) : QMainWindow(parent), prompter_(std::make_unique<DialogPrompter>(this))
+EditorWindow::EditorWindow(QWidget *parent)
+    : QMainWindow(parent), prompter_(std::make_unique<DialogPrompter>(this))
 {
     setupUi(this);
 
@@ -86,25 +88,27 @@ void EditorWindow::create_menus()
     };
     const Entry separator{QString(), QKeySequence(), nullptr};
 
-    add_menu(u"&File"_s, {
-                             {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
-                             {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
-                             {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
-                             {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as},
-                         });
-    add_menu(u"&Edit"_s, {
-                             {u"&Undo"_s, QKeySequence::Undo, &EditorWindow::undo},
-                             {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo},
-                             separator,
-                             {u"&Find && Replace..."_s, QKeySequence::Find, &EditorWindow::show_search_replace},
-                             separator,
-                             {u"&Copy"_s, QKeySequence::Copy, &EditorWindow::copy_selection},
-                             {u"Cu&t"_s, QKeySequence::Cut, &EditorWindow::cut_selection},
-                             {u"&Paste"_s, QKeySequence::Paste, &EditorWindow::paste_selection},
-                             separator,
-                             {u"&Clear Contents"_s, QKeySequence::Delete, &EditorWindow::clear_selection},
-                             {u"Select &All"_s, QKeySequence::SelectAll, &EditorWindow::select_all},
-                         });
+    add_menu(u"&File"_s,
+             {
+                 {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
+                 {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
+                 {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
+                 {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as},
+             });
+    add_menu(u"&Edit"_s,
+             {
+                 {u"&Undo"_s, QKeySequence::Undo, &EditorWindow::undo},
+                 {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo},
+                 separator,
+                 {u"&Find && Replace..."_s, QKeySequence::Find, &EditorWindow::show_search_replace},
+                 separator,
+                 {u"&Copy"_s, QKeySequence::Copy, &EditorWindow::copy_selection},
+                 {u"Cu&t"_s, QKeySequence::Cut, &EditorWindow::cut_selection},
+                 {u"&Paste"_s, QKeySequence::Paste, &EditorWindow::paste_selection},
+                 separator,
+                 {u"&Clear Contents"_s, QKeySequence::Delete, &EditorWindow::clear_selection},
+                 {u"Select &All"_s, QKeySequence::SelectAll, &EditorWindow::select_all},
+             });
 
     QMenu *view_menu = menubar->addMenu(u"&View"_s);
     freeze_col_action = new QAction(u"Freeze First Column"_s, this);
@@ -115,22 +119,24 @@ void EditorWindow::create_menus()
 
     show_letters_action = new QAction(u"Show Column Letters (A, B, C)"_s, this);
     show_letters_action->setCheckable(true);
-    show_letters_action->setChecked(setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));
+    show_letters_action->setChecked(
+        setting_truth(config_manager.get_setting(u"show_column_letters_enabled"_s, true)));
     connect(show_letters_action, &QAction::triggered, this, &EditorWindow::toggle_show_column_letters);
     view_menu->addAction(show_letters_action);
 
     add_menu(u"&Settings"_s, {{u"&Settings..."_s, QKeySequence(), &EditorWindow::show_settings}});
-    add_menu(u"&Workspace"_s,
-             {
-                 {u"&Save Workspace..."_s, QKeySequence(u"Ctrl+Shift+S"_s), &EditorWindow::action_save_workspace},
-                 {u"&Load Workspace..."_s, QKeySequence(u"Ctrl+Shift+O"_s), &EditorWindow::action_load_workspace},
-                 {u"&Delete Workspace..."_s, QKeySequence(), &EditorWindow::action_delete_workspace},
-                 separator,
-                 {u"&Add File to Panel..."_s, QKeySequence(u"Ctrl+Shift+A"_s),
-                  &EditorWindow::add_file_to_workspace_panel},
-                 {u"&Remove Selected from Panel"_s, QKeySequence(u"Del"_s),
-                  &EditorWindow::remove_selected_from_workspace_panel},
-             });
+    add_menu(
+        u"&Workspace"_s,
+        {
+            {u"&Save Workspace..."_s, QKeySequence(u"Ctrl+Shift+S"_s), &EditorWindow::action_save_workspace},
+            {u"&Load Workspace..."_s, QKeySequence(u"Ctrl+Shift+O"_s), &EditorWindow::action_load_workspace},
+            {u"&Delete Workspace..."_s, QKeySequence(), &EditorWindow::action_delete_workspace},
+            separator,
+            {u"&Add File to Panel..."_s, QKeySequence(u"Ctrl+Shift+A"_s),
+             &EditorWindow::add_file_to_workspace_panel},
+            {u"&Remove Selected from Panel"_s, QKeySequence(u"Del"_s),
+             &EditorWindow::remove_selected_from_workspace_panel},
+        });
 }
 
 bool EditorWindow::_is_debug_enabled()
@@ -155,7 +161,8 @@ void EditorWindow::apply_initial_settings()
     view->set_first_column_frozen(frozen);
 
     view->setCrosshairGuidesEnabled(setting_truth(config_manager.get_setting(u"crosshair_enabled"_s, true)));
-    view->setCrosshairHoverEnabled(setting_truth(config_manager.get_setting(u"crosshair_hover_enabled"_s, true)));
+    view->setCrosshairHoverEnabled(
+        setting_truth(config_manager.get_setting(u"crosshair_hover_enabled"_s, true)));
     const int thickness =
         setting_as_clamped_int(config_manager.get_setting(u"crosshair_thickness"_s, 1), 1, 1, 6);
     view->setCrosshairWidth(thickness);

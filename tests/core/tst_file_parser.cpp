@@ -85,57 +85,73 @@ void TestFileParser::reads_data()
                            << QStringList{u"int"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\ty"_s} << quiet;
     QTest::newRow("CR") << QByteArray("a\tb\r1\tx\r2\ty") << QStringList{u"a"_s, u"b"_s}
                         << QStringList{u"int"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\ty"_s} << quiet;
-    QTest::newRow("mixed ends") << QByteArray("a\r\n1\n2\r3\r\n") << QStringList{u"a"_s} << QStringList{u"int"_s}
-                                << QStringList{u"1"_s, u"2"_s, u"3"_s} << quiet;
-    QTest::newRow("blank lines anywhere") << QByteArray("\n   \r\na\tb\n\n1\tx\n  \n\n2\ty") << QStringList{u"a"_s, u"b"_s}
-                                          << QStringList{u"int"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\ty"_s} << quiet;
+    QTest::newRow("mixed ends") << QByteArray("a\r\n1\n2\r3\r\n") << QStringList{u"a"_s}
+                                << QStringList{u"int"_s} << QStringList{u"1"_s, u"2"_s, u"3"_s} << quiet;
+    QTest::newRow("blank lines anywhere")
+        << QByteArray("\n   \r\na\tb\n\n1\tx\n  \n\n2\ty") << QStringList{u"a"_s, u"b"_s}
+        << QStringList{u"int"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\ty"_s} << quiet;
     QTest::newRow("header only") << QByteArray("a\tb\n") << QStringList{u"a"_s, u"b"_s}
                                  << QStringList{u"none"_s, u"none"_s} << QStringList{} << quiet;
-    QTest::newRow("line of tabs is a row") << QByteArray("a\tb\n\t\n") << QStringList{u"a"_s, u"b"_s}
-                                           << QStringList{u"text"_s, u"text"_s} << QStringList{u"\t"_s} << quiet;
-    QTest::newRow("short line completed") << QByteArray("a\tb\tc\n1\n2\t3\t4\n") << QStringList{u"a"_s, u"b"_s, u"c"_s}
-                                          << QStringList{u"int"_s, u"text"_s, u"text"_s}
-                                          << QStringList{u"1\t\t"_s, u"2\t3\t4"_s} << quiet;
-    QTest::newRow("field spaces kept") << QByteArray("a\n x \n") << QStringList{u"a"_s} << QStringList{u"text"_s}
-                                       << QStringList{u" x "_s} << quiet;
-    QTest::newRow("repeated and empty names") << QByteArray("id\tid\tname\t\n") << QStringList{u"id"_s, u"id.1"_s, u"name"_s, u"Unnamed: 3"_s}
-                                              << QStringList{u"none"_s, u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
-    QTest::newRow("third id") << QByteArray("id\tid\tname\tid\n") << QStringList{u"id"_s, u"id.1"_s, u"name"_s, u"id.2"_s}
-                              << QStringList{u"none"_s, u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
-    QTest::newRow("suffix taken by a later name") << QByteArray("a\ta\ta.1\n") << QStringList{u"a"_s, u"a.2"_s, u"a.1"_s}
-                                                  << QStringList{u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
-    QTest::newRow("suffix taken by an earlier name") << QByteArray("a.1\ta\ta\n") << QStringList{u"a.1"_s, u"a"_s, u"a.2"_s}
-                                                     << QStringList{u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
+    QTest::newRow("line of tabs is a row")
+        << QByteArray("a\tb\n\t\n") << QStringList{u"a"_s, u"b"_s} << QStringList{u"text"_s, u"text"_s}
+        << QStringList{u"\t"_s} << quiet;
+    QTest::newRow("short line completed")
+        << QByteArray("a\tb\tc\n1\n2\t3\t4\n") << QStringList{u"a"_s, u"b"_s, u"c"_s}
+        << QStringList{u"int"_s, u"text"_s, u"text"_s} << QStringList{u"1\t\t"_s, u"2\t3\t4"_s} << quiet;
+    QTest::newRow("field spaces kept") << QByteArray("a\n x \n") << QStringList{u"a"_s}
+                                       << QStringList{u"text"_s} << QStringList{u" x "_s} << quiet;
+    QTest::newRow("repeated and empty names")
+        << QByteArray("id\tid\tname\t\n") << QStringList{u"id"_s, u"id.1"_s, u"name"_s, u"Unnamed: 3"_s}
+        << QStringList{u"none"_s, u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
+    QTest::newRow("third id") << QByteArray("id\tid\tname\tid\n")
+                              << QStringList{u"id"_s, u"id.1"_s, u"name"_s, u"id.2"_s}
+                              << QStringList{u"none"_s, u"none"_s, u"none"_s, u"none"_s} << QStringList{}
+                              << quiet;
+    QTest::newRow("suffix taken by a later name")
+        << QByteArray("a\ta\ta.1\n") << QStringList{u"a"_s, u"a.2"_s, u"a.1"_s}
+        << QStringList{u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
+    QTest::newRow("suffix taken by an earlier name")
+        << QByteArray("a.1\ta\ta\n") << QStringList{u"a.1"_s, u"a"_s, u"a.2"_s}
+        << QStringList{u"none"_s, u"none"_s, u"none"_s} << QStringList{} << quiet;
     QTest::newRow("all empty names") << QByteArray("\t\n") << QStringList{u"Unnamed: 0"_s, u"Unnamed: 1"_s}
                                      << QStringList{u"none"_s, u"none"_s} << QStringList{} << quiet;
-    QTest::newRow("trailing tab everywhere") << QByteArray("a\tb\t\n1\tx\t\n") << QStringList{u"a"_s, u"b"_s, u"Unnamed: 2"_s}
-                                             << QStringList{u"int"_s, u"text"_s, u"text"_s} << QStringList{u"1\tx\t"_s} << quiet;
+    QTest::newRow("trailing tab everywhere")
+        << QByteArray("a\tb\t\n1\tx\t\n") << QStringList{u"a"_s, u"b"_s, u"Unnamed: 2"_s}
+        << QStringList{u"int"_s, u"text"_s, u"text"_s} << QStringList{u"1\tx\t"_s} << quiet;
     QTest::newRow("double quotes") << QByteArray("a\tb\n\"x, y\"\t\"\n") << QStringList{u"a"_s, u"b"_s}
-                                   << QStringList{u"text"_s, u"text"_s} << QStringList{u"\"x, y\"\t\""_s} << quiet;
-    QTest::newRow("empty field makes text") << QByteArray("a\tb\n1\tx\n2\tx\n\tx\n") << QStringList{u"a"_s, u"b"_s}
-                                            << QStringList{u"text"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\tx"_s, u"\tx"_s} << quiet;
-    QTest::newRow("whole and real") << QByteArray("a\n1\n2.5\n") << QStringList{u"a"_s} << QStringList{u"float"_s}
-                                    << QStringList{u"1"_s, u"2.5"_s} << quiet;
-    QTest::newRow("real and text") << QByteArray("a\n1.50\nabc\n") << QStringList{u"a"_s} << QStringList{u"text"_s}
-                                   << QStringList{u"1.50"_s, u"abc"_s} << quiet;
+                                   << QStringList{u"text"_s, u"text"_s} << QStringList{u"\"x, y\"\t\""_s}
+                                   << quiet;
+    QTest::newRow("empty field makes text")
+        << QByteArray("a\tb\n1\tx\n2\tx\n\tx\n") << QStringList{u"a"_s, u"b"_s}
+        << QStringList{u"text"_s, u"text"_s} << QStringList{u"1\tx"_s, u"2\tx"_s, u"\tx"_s} << quiet;
+    QTest::newRow("whole and real") << QByteArray("a\n1\n2.5\n") << QStringList{u"a"_s}
+                                    << QStringList{u"float"_s} << QStringList{u"1"_s, u"2.5"_s} << quiet;
+    QTest::newRow("real and text") << QByteArray("a\n1.50\nabc\n") << QStringList{u"a"_s}
+                                   << QStringList{u"text"_s} << QStringList{u"1.50"_s, u"abc"_s} << quiet;
     QTest::newRow("reals") << QByteArray("a\n1.50\n2\n") << QStringList{u"a"_s} << QStringList{u"float"_s}
                            << QStringList{u"1.5"_s, u"2"_s} << quiet;
-    QTest::newRow("truth values") << QByteArray("a\nTrue\nFALSE\ntrue\n") << QStringList{u"a"_s} << QStringList{u"bool"_s}
-                                  << QStringList{u"1"_s, u"0"_s, u"1"_s} << quiet;
-    QTest::newRow("truth and number") << QByteArray("a\nTrue\n1\n") << QStringList{u"a"_s} << QStringList{u"text"_s}
-                                      << QStringList{u"True"_s, u"1"_s} << quiet;
-    QTest::newRow("minus zero allows unsigned") << QByteArray("a\n-0\n18446744073709551615\n") << QStringList{u"a"_s}
-                                                << QStringList{u"uint"_s} << QStringList{u"0"_s, u"18446744073709551615"_s} << quiet;
-    QTest::newRow("negative beyond signed is text") << QByteArray("a\n-1\n9223372036854775808\n") << QStringList{u"a"_s}
-                                                    << QStringList{u"text"_s} << QStringList{u"-1"_s, u"9223372036854775808"_s} << quiet;
-    QTest::newRow("tab-only spaces rule") << QByteArray("a\n\xA0" "7\n") << QStringList{u"a"_s} << QStringList{u"text"_s}
-                                          << QStringList{u"7"_s} << quiet;
-    QTest::newRow("utf-8 read as windows-1252") << QByteArray("n\xC3\xA9\n1\n") << QStringList{u"n\u00C3\u00A9"_s}
-                                                << QStringList{u"int"_s} << QStringList{u"1"_s} << quiet;
-    QTest::newRow("bom kept under windows-1252") << QByteArray("\xEF\xBB\xBFid\n1\n") << QStringList{u"\u00EF\u00BB\u00BFid"_s}
-                                                 << QStringList{u"int"_s} << QStringList{u"1"_s} << quiet;
-    QTest::newRow("utf-8") << QByteArray("name\n\xC3\x81\n") << QStringList{u"name"_s} << QStringList{u"text"_s}
-                           << QStringList{u"\u00C1"_s} << utf8_line;
+    QTest::newRow("truth values") << QByteArray("a\nTrue\nFALSE\ntrue\n") << QStringList{u"a"_s}
+                                  << QStringList{u"bool"_s} << QStringList{u"1"_s, u"0"_s, u"1"_s} << quiet;
+    QTest::newRow("truth and number") << QByteArray("a\nTrue\n1\n") << QStringList{u"a"_s}
+                                      << QStringList{u"text"_s} << QStringList{u"True"_s, u"1"_s} << quiet;
+    QTest::newRow("minus zero allows unsigned")
+        << QByteArray("a\n-0\n18446744073709551615\n") << QStringList{u"a"_s} << QStringList{u"uint"_s}
+        << QStringList{u"0"_s, u"18446744073709551615"_s} << quiet;
+    QTest::newRow("negative beyond signed is text")
+        << QByteArray("a\n-1\n9223372036854775808\n") << QStringList{u"a"_s} << QStringList{u"text"_s}
+        << QStringList{u"-1"_s, u"9223372036854775808"_s} << quiet;
+    QTest::newRow("tab-only spaces rule")
+        << QByteArray("a\n\xA0"
+                      "7\n")
+        << QStringList{u"a"_s} << QStringList{u"text"_s} << QStringList{u"7"_s} << quiet;
+    QTest::newRow("utf-8 read as windows-1252")
+        << QByteArray("n\xC3\xA9\n1\n") << QStringList{u"n\u00C3\u00A9"_s} << QStringList{u"int"_s}
+        << QStringList{u"1"_s} << quiet;
+    QTest::newRow("bom kept under windows-1252")
+        << QByteArray("\xEF\xBB\xBFid\n1\n") << QStringList{u"\u00EF\u00BB\u00BFid"_s}
+        << QStringList{u"int"_s} << QStringList{u"1"_s} << quiet;
+    QTest::newRow("utf-8") << QByteArray("name\n\xC3\x81\n") << QStringList{u"name"_s}
+                           << QStringList{u"text"_s} << QStringList{u"\u00C1"_s} << utf8_line;
     QTest::newRow("utf-8 bom dropped") << QByteArray("\xEF\xBB\xBFid\n\xC3\x81\n") << QStringList{u"id"_s}
                                        << QStringList{u"text"_s} << QStringList{u"\u00C1"_s} << utf8_line;
     QTest::newRow("utf-8 digits are not whole numbers")
@@ -143,10 +159,12 @@ void TestFileParser::reads_data()
         << QStringList{u"12"_s, u"\u0081"_s} << utf8_line;
     QTest::newRow("latin-1") << QByteArray("a\n\x81\xFF\n") << QStringList{u"a"_s} << QStringList{u"text"_s}
                              << QStringList{u"\u0081\u00FF"_s} << latin1_line;
-    QTest::newRow("cut-off utf-8 is latin-1") << QByteArray("a\nx\x9D\xC3") << QStringList{u"a"_s} << QStringList{u"text"_s}
-                                              << QStringList{u"x\u009D\u00C3"_s} << latin1_line;
+    QTest::newRow("cut-off utf-8 is latin-1")
+        << QByteArray("a\nx\x9D\xC3") << QStringList{u"a"_s} << QStringList{u"text"_s}
+        << QStringList{u"x\u009D\u00C3"_s} << latin1_line;
     QTest::newRow("NUL bytes") << QByteArray("a\tb\n\0x\t1\n", 9) << QStringList{u"a"_s, u"b"_s}
-                               << QStringList{u"text"_s, u"int"_s} << QStringList{QStringView(u"\0x\t1", 4).toString()} << quiet;
+                               << QStringList{u"text"_s, u"int"_s}
+                               << QStringList{QStringView(u"\0x\t1", 4).toString()} << quiet;
 }
 
 void TestFileParser::reads()
@@ -172,15 +190,20 @@ void TestFileParser::rejects_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("printed");
     QTest::newRow("empty") << QByteArray() << u"An error occurred: the file holds no header line"_s;
-    QTest::newRow("blank lines only") << QByteArray("\n  \r\n\r") << u"An error occurred: the file holds no header line"_s;
-    QTest::newRow("third data line too long") << QByteArray("a\tb\n1\t2\n3\t4\n5\t6\t7\n")
-                                              << u"An error occurred: line 4 has 3 fields, but the header line has 2"_s;
-    QTest::newRow("first data line too long") << QByteArray("a\tb\n\n1\t2\t3\n4\t5\t6\n")
-                                              << u"An error occurred: line 3 has 3 fields, but the header line has 2"_s;
-    QTest::newRow("later trailing tab") << QByteArray("a\tb\n1\t2\n3\t4\t\n")
-                                        << u"An error occurred: line 3 has 3 fields, but the header line has 2"_s;
-    QTest::newRow("long line under utf-8") << QByteArray("a\n\xC3\x81\tx\n")
-                                           << u"An error occurred: line 2 has 2 fields, but the header line has 1"_s;
+    QTest::newRow("blank lines only")
+        << QByteArray("\n  \r\n\r") << u"An error occurred: the file holds no header line"_s;
+    QTest::newRow("third data line too long")
+        << QByteArray("a\tb\n1\t2\n3\t4\n5\t6\t7\n")
+        << u"An error occurred: line 4 has 3 fields, but the header line has 2"_s;
+    QTest::newRow("first data line too long")
+        << QByteArray("a\tb\n\n1\t2\t3\n4\t5\t6\n")
+        << u"An error occurred: line 3 has 3 fields, but the header line has 2"_s;
+    QTest::newRow("later trailing tab")
+        << QByteArray("a\tb\n1\t2\n3\t4\t\n")
+        << u"An error occurred: line 3 has 3 fields, but the header line has 2"_s;
+    QTest::newRow("long line under utf-8")
+        << QByteArray("a\n\xC3\x81\tx\n")
+        << u"An error occurred: line 2 has 2 fields, but the header line has 1"_s;
 }
 
 void TestFileParser::rejects()
@@ -283,17 +306,20 @@ void TestFileParser::round_trips_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("windows-1252 unchanged") << QByteArray("a\tb\r\nx\xE9\t\x80\r\n") << QByteArray("a\tb\r\nx\xE9\t\x80\r\n");
+    QTest::newRow("windows-1252 unchanged")
+        << QByteArray("a\tb\r\nx\xE9\t\x80\r\n") << QByteArray("a\tb\r\nx\xE9\t\x80\r\n");
     QTest::newRow("utf-8 read as windows-1252 written back")
         << QByteArray("\xEF\xBB\xBFn\xC3\xA9\r\n1\r\n") << QByteArray("\xEF\xBB\xBFn\xC3\xA9\r\n1\r\n");
-    QTest::newRow("utf-8 to windows-1252") << QByteArray("name\n\xC3\x81\n") << QByteArray("name\r\n\xC1\r\n");
+    QTest::newRow("utf-8 to windows-1252")
+        << QByteArray("name\n\xC3\x81\n") << QByteArray("name\r\n\xC1\r\n");
     QTest::newRow("line feeds to CR LF, blank lines gone")
         << QByteArray("a\tb\n\n1\n") << QByteArray("a\tb\r\n1\t\r\n");
-    QTest::newRow("names completed") << QByteArray("id\tid\t\nx\ty\tz\n") << QByteArray("id\tid.1\tUnnamed: 2\r\nx\ty\tz\r\n");
+    QTest::newRow("names completed") << QByteArray("id\tid\t\nx\ty\tz\n")
+                                     << QByteArray("id\tid.1\tUnnamed: 2\r\nx\ty\tz\r\n");
     QTest::newRow("cell texts") << QByteArray("i\tr\tt\tb\n01\t1.50\t1e3\tTRUE\n-0\t2.0\tabc\tfalse\n")
                                 << QByteArray("i\tr\tt\tb\r\n1\t1.5\t1000\t1\r\n0\t2\tabc\t0\r\n");
-    QTest::newRow("big ids keep their digits") << QByteArray("id\n12345678901234567891\nx\n")
-                                               << QByteArray("id\r\n12345678901234567891\r\nx\r\n");
+    QTest::newRow("big ids keep their digits")
+        << QByteArray("id\n12345678901234567891\nx\n") << QByteArray("id\r\n12345678901234567891\r\nx\r\n");
 }
 
 void TestFileParser::round_trips()
@@ -319,14 +345,18 @@ void TestFileParser::refuses_line_structure_in_texts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("printed");
-    QTest::newRow("tab in cell") << u"b"_s << u"x\ty"_s
-                                 << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
-    QTest::newRow("line feed in cell") << u"b"_s << u"x\ny"_s
-                                       << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
-    QTest::newRow("CR in cell") << u"b"_s << u"\r"_s
-                                << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
-    QTest::newRow("tab in name") << u"b\tc"_s << u"ok"_s
-                                 << u"An error occurred while saving: the column name \"b\tc\" holds a tab or a line break, which a table file cannot store"_s;
+    QTest::newRow("tab in cell")
+        << u"b"_s << u"x\ty"_s
+        << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
+    QTest::newRow("line feed in cell")
+        << u"b"_s << u"x\ny"_s
+        << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
+    QTest::newRow("CR in cell")
+        << u"b"_s << u"\r"_s
+        << u"An error occurred while saving: row 2, column \"b\" holds a tab or a line break, which a table file cannot store"_s;
+    QTest::newRow("tab in name")
+        << u"b\tc"_s << u"ok"_s
+        << u"An error occurred while saving: the column name \"b\tc\" holds a tab or a line break, which a table file cannot store"_s;
 }
 
 void TestFileParser::refuses_line_structure_in_texts()
@@ -349,16 +379,23 @@ void TestFileParser::refuses_unencodable_character()
     ScratchDir dir;
     const QByteArray before("name\r\n\xC1\r\n");
     const QString path = dir.write(u"t.txt"_s, before);
-    const TableData table = TableData::from_texts({u"name"_s}, {{u"ok"_s}, {u"A\u0100"_s}, {u"\U0001F600"_s}});
+    const TableData table =
+        TableData::from_texts({u"name"_s}, {{u"ok"_s}, {u"A\u0100"_s}, {u"\U0001F600"_s}});
     CapturedLines lines;
     QVERIFY(!save_txt_file(table, path));
-    QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: the character '\u0100' (U+0100) in row 2, column \"name\" cannot be encoded in windows-1252"_s});
+    QCOMPARE(
+        lines.lines(),
+        QStringList{
+            u"An error occurred while saving: the character '\u0100' (U+0100) in row 2, column \"name\" cannot be encoded in windows-1252"_s});
     QCOMPARE(read_bytes(path), before);
 
     const TableData emoji = TableData::from_texts({u"name"_s}, {{u"\U0001F600"_s}});
     lines.clear();
     QVERIFY(!save_txt_file(emoji, path));
-    QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: the character '\U0001F600' (U+1F600) in row 1, column \"name\" cannot be encoded in windows-1252"_s});
+    QCOMPARE(
+        lines.lines(),
+        QStringList{
+            u"An error occurred while saving: the character '\U0001F600' (U+1F600) in row 1, column \"name\" cannot be encoded in windows-1252"_s});
     QCOMPARE(read_bytes(path), before);
 }
 
@@ -433,10 +470,11 @@ void TestFileParser::detects_encoding_data()
     QTest::newRow("ascii") << QByteArray("a\n1\n") << u"windows-1252"_s << u"windows-1252"_s;
     QTest::newRow("utf-8") << QByteArray("a\n\xC3\x81\n") << u"utf-8"_s << u"utf-8"_s;
     QTest::newRow("latin-1") << QByteArray("a\n\x81\n") << u"latin-1"_s << u"latin-1"_s;
-    QTest::newRow("utf-8 beyond the beginning")
-        << QByteArray(2000, 'a') + "\n\xC3\x81\n" << u"windows-1252"_s << u"utf-8"_s;
+    QTest::newRow("utf-8 beyond the beginning") << QByteArray(2000, 'a') + "\n\xC3\x81\n"
+                                                << u"windows-1252"_s << u"utf-8"_s;
     QTest::newRow("utf-8 in the first 1024 characters")
-        << QByteArray("a\n") + QByteArray(1020, 'b') + "\xC3\x81" + QByteArray(3000, 'c') << u"utf-8"_s << u"utf-8"_s;
+        << QByteArray("a\n") + QByteArray(1020, 'b') + "\xC3\x81" + QByteArray(3000, 'c') << u"utf-8"_s
+        << u"utf-8"_s;
     QTest::newRow("invalid utf-8 after 1024 characters")
         << QByteArray("a\n\xC3\x81") + QByteArray(1100, 'b') + "\x81" << u"utf-8"_s << u"latin-1"_s;
 }
