@@ -79,15 +79,7 @@ void BM_FloorSplitToStdString(benchmark::State &state)
 // The table the window hands the writer: every cell a text.
 TableData text_table(int rows, int columns)
 {
-    const TableData read = parse_table_bytes(table_bytes(rows, columns)).table->table;
-    QList<QStringList> texts;
-    for (qsizetype r = 0; r < read.row_count(); ++r) {
-        QStringList row;
-        for (qsizetype c = 0; c < read.column_count(); ++c)
-            row.append(cell_text(read.cell(r, c)));
-        texts.append(row);
-    }
-    return TableData::from_texts(read.columns(), texts);
+    return cell_text_table(parse_table_bytes(table_bytes(rows, columns)).table->table);
 }
 
 // Writing as the editor does: encode and check every text, then replace the file in one rename.

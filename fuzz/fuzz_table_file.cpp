@@ -16,19 +16,6 @@
 
 namespace {
 
-// The table the grid would show and a save would write: every cell as its cell text.
-TableData shown(const TableData &table)
-{
-    QList<QStringList> rows;
-    for (qsizetype r = 0; r < table.row_count(); ++r) {
-        QStringList row;
-        for (qsizetype c = 0; c < table.column_count(); ++c)
-            row.append(cell_text(table.cell(r, c)));
-        rows.append(row);
-    }
-    return TableData::from_texts(table.columns(), rows);
-}
-
 // Whether two cell texts are equal, or show the same number.
 bool same_text(const QString &saved, const QString &read_back)
 {
@@ -60,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!read.error.isEmpty());
         return 0;
     }
-    const TableData first = shown(read.table->table);
+    const TableData first = cell_text_table(read.table->table);
     const EncodeResult saved = encode_table(first);
     if (!saved.bytes) {
         check(!saved.error.isEmpty());
@@ -70,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ParseResult again = parse_table_bytes(*saved.bytes);
     check(again.table.has_value());
     check(again.table->encoding == TableEncoding::Windows1252);
-    const TableData second = shown(again.table->table);
+    const TableData second = cell_text_table(again.table->table);
     check(second.columns() == first.columns() && second.row_count() == first.row_count());
     for (qsizetype r = 0; r < first.row_count(); ++r) {
         for (qsizetype c = 0; c < first.column_count(); ++c)
@@ -80,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const EncodeResult resaved = encode_table(second);
     check(resaved.bytes.has_value());
     const ParseResult third = parse_table_bytes(*resaved.bytes);
-    check(third.table.has_value() && encode_table(shown(third.table->table)).bytes == resaved.bytes);
+    check(third.table.has_value() &&
+          encode_table(cell_text_table(third.table->table)).bytes == resaved.bytes);
     return 0;
 }

@@ -61,17 +61,7 @@ int normalize(const QString &path, const QString &out_path)
     if (!table)
         return 1;
     // The editor saves the grid's texts, which are the cell texts of the table as read.
-    QStringList names = table->columns();
-    QList<QStringList> rows;
-    rows.reserve(table->row_count());
-    for (qsizetype r = 0; r < table->row_count(); ++r) {
-        QStringList row;
-        row.reserve(table->column_count());
-        for (qsizetype c = 0; c < table->column_count(); ++c)
-            row.append(cell_text(table->cell(r, c)));
-        rows.append(std::move(row));
-    }
-    return save_txt_file(TableData::from_texts(names, rows), out_path) ? 0 : 1;
+    return save_txt_file(cell_text_table(*table), out_path) ? 0 : 1;
 }
 
 int usage()

@@ -55,12 +55,10 @@ std::optional<QString> copy_with_metadata(const QString &source_path, const QStr
 {
     FileOps &ops = file_ops();
     QFile source(source_path);
-    if (std::optional<QString> error = open_for_reading(source))
-        return error;
-    // Taken before reading, which can move the file's access time to now.
+    // The times are taken before reading, which can move the access time to now.
     struct stat status;
-    if (ops.fstat(source.handle(), &status) != 0)
-        return on_path(source_path, error_text(errno));
+    if (std::optional<QString> error = open_for_reading(source, &status))
+        return error;
 
     ReplacementFile copy(target_path);
     if (std::optional<QString> error = copy.create(0600))

@@ -17,8 +17,7 @@ QString latin1(const char *begin, const char *end)
     return QString::fromLatin1(begin, end - begin);
 }
 
-template <typename Integer>
-QString integer_text(Integer value)
+template <typename Integer> QString integer_text(Integer value)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -69,8 +68,8 @@ QString integral_double_text(double value)
 QString fractional_double_text(double value)
 {
     char scientific[32]; // shortest digits as d.ddde±xx
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
     Q_ASSERT(result.ec == std::errc());
     const char *e = std::find(scientific, result.ptr, 'e');
     int exponent = 0;
@@ -136,10 +135,10 @@ QString text_cell_text(const QString &text)
     // "infinity" or "nan" can begin a number.
     const QChar first = text.front();
     const QChar second = text.size() > 1 ? text[1] : QChar();
-    const bool may_be_number = first.isDigit() || first.isSpace() || first == u'+' || first == u'-'
-        || first == u'.' || first.isHighSurrogate()
-        || ((first == u'i' || first == u'I') && (second == u'n' || second == u'N'))
-        || ((first == u'n' || first == u'N') && (second == u'a' || second == u'A'));
+    const bool may_be_number = first.isDigit() || first.isSpace() || first == u'+' || first == u'-' ||
+                               first == u'.' || first.isHighSurrogate() ||
+                               ((first == u'i' || first == u'I') && (second == u'n' || second == u'N')) ||
+                               ((first == u'n' || first == u'N') && (second == u'a' || second == u'A'));
     if (!may_be_number)
         return text;
 
@@ -148,7 +147,8 @@ QString text_cell_text(const QString &text)
     case TextNumber::NotANumber:
         return text;
     case TextNumber::Whole:
-        if (text.size() == qsizetype(number.whole_text.size()) && text == QLatin1StringView(number.whole_text))
+        if (text.size() == qsizetype(number.whole_text.size()) &&
+            text == QLatin1StringView(number.whole_text))
             return text; // already in its shown form: share it
         return latin1(number.whole_text.data(), number.whole_text.data() + number.whole_text.size());
     case TextNumber::Real:
@@ -178,4 +178,20 @@ QString cell_text(const CellValue &value)
                 return integer_text(v);
         },
         value);
+}
+
+TableData cell_text_table(const TableData &table)
+{
+    const qsizetype rows = table.row_count();
+    const qsizetype columns = table.column_count();
+    std::vector<CellValue> cells;
+    cells.reserve(size_t(rows) * size_t(columns));
+    for (qsizetype r = 0; r < rows; ++r) {
+        for (qsizetype c = 0; c < columns; ++c)
+            cells.emplace_back(cell_text(table.cell(r, c)));
+    }
+    TableData texts(table.columns(), std::move(cells));
+    if (columns == 0 && rows > 0)
+        texts.insert_row(0, rows); // a table without columns keeps its rows
+    return texts;
 }

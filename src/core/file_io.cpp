@@ -38,9 +38,9 @@ QString link_target(const QString &path)
     return info.isSymLink() ? path : info.filePath();
 }
 
-// Opens a regular file (or what a link leads to) for reading; -1 with `error` set otherwise. Opening
-// does not wait for a writer to a pipe, so a pipe is refused rather than read.
-int open_regular(const QString &path, QString &error)
+// Opens a regular file (or what a link leads to) for reading, its status in `status`; -1 with `error`
+// set otherwise. Opening does not wait for a writer to a pipe, so a pipe is refused rather than read.
+int open_regular(const QString &path, QString &error, struct stat &status)
 {
     FileOps &ops = file_ops();
     const int fd = ops.open(encoded(path), O_RDONLY | O_NONBLOCK);
@@ -49,7 +49,6 @@ int open_regular(const QString &path, QString &error)
         error = code == ENXIO ? u"%1 is not a regular file"_s.arg(path) : failure(u"open"_s, path, code);
         return -1;
     }
-    struct stat status;
     if (ops.fstat(fd, &status) != 0) {
         error = failure(u"open"_s, path, errno);
         ops.close(fd);
@@ -95,16 +94,19 @@ QString error_text(int error)
     return qt_error_string(error);
 }
 
-std::optional<QString> open_for_reading(QFile &file)
+std::optional<QString> open_for_reading(QFile &file, struct stat *status)
 {
     QString error;
-    const int fd = open_regular(file.fileName(), error);
+    struct stat opened;
+    const int fd = open_regular(file.fileName(), error, opened);
     if (fd < 0)
         return error;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         file_ops().close(fd);
         return u"cannot open %1: %2"_s.arg(file.fileName(), file.errorString());
     }
+    if (status)
+        *status = opened;
     return std::nullopt;
 }
 
@@ -112,13 +114,13 @@ FileBytes read_file_bytes(const QString &path)
 {
     FileOps &ops = file_ops();
     QString error;
-    const int fd = open_regular(path, error);
+    struct stat status;
+    const int fd = open_regular(path, error, status);
     if (fd < 0)
         return {std::nullopt, error};
 
-    struct stat status;
-    const qsizetype expected = ops.fstat(fd, &status) == 0 ? qsizetype(status.st_size) : 0;
-    QByteArray bytes(qMax<qsizetype>(expected + 1, 4096), Qt::Uninitialized);
+    // One byte more than the size, so that reaching the end takes no second buffer.
+    QByteArray bytes(qMax<qsizetype>(qsizetype(status.st_size) + 1, 4096), Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size())

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class QFile;
@@ -17,8 +18,9 @@ class QFile;
  * Opens `file` (its name set) for reading. Refuses anything but a regular file or a link to one before
  * reading, without waiting on a pipe or device. Gives no value on success, else the reason: "cannot
  * open {path}: it is a directory", "{path} is not a regular file" or "cannot open {path}: {reason}".
+ * `status`, when given, receives the opened file's status.
  */
-std::optional<QString> open_for_reading(QFile &file);
+std::optional<QString> open_for_reading(QFile &file, struct stat *status = nullptr);
 
 /** The whole content of a file, or the reason it could not be read (as open_for_reading, or "cannot read …").
  */

@@ -73,5 +73,11 @@ QString auto_detect_encoding(const QString &file_path);
 /** The text a grid cell shows for `value`. Saving writes these texts, so this decides the file's bytes. */
 QString cell_text(const CellValue &value);
 
+/**
+ * The table a grid shows for `table` and an unedited save writes: the same columns and rows, every cell
+ * its cell text.
+ */
+TableData cell_text_table(const TableData &table);
+
 /** The kind of a column as read: the kind of its first cell, or no value for a table without rows. */
 std::optional<ColumnKind> column_kind(const TableData &table, qsizetype column);

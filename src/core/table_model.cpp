@@ -48,19 +48,9 @@ void TableModel::store_value(int row, int column, CellValue value)
 
 TableData TableModel::shown_table() const
 {
-    const qsizetype rows = table_->row_count();
-    const qsizetype columns = table_->column_count();
-    std::vector<CellValue> cells;
-    cells.reserve(size_t(rows) * size_t(columns));
-    for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype c = 0; c < columns; ++c)
-            cells.emplace_back(shown_text(int(r), int(c)));
-    }
-    TableData shown(table_->columns(), std::move(cells));
-    if (columns == 0) {
-        // A table without columns still has its rows.
-        shown.insert_row(0, rows);
-    }
+    TableData shown = cell_text_table(*table_);
+    for (auto it = shown_texts_.cbegin(); it != shown_texts_.cend(); ++it)
+        shown.set_cell(qsizetype(it.key() >> 32), qsizetype(it.key() & 0xffffffffu), it.value());
     return shown;
 }
 

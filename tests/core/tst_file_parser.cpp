@@ -329,14 +329,7 @@ void TestFileParser::round_trips()
     ScratchDir dir;
     const std::optional<TableData> table = open_txt_file(dir.write(u"in.txt"_s, input));
     QVERIFY(table);
-    QList<QStringList> rows;
-    for (qsizetype r = 0; r < table->row_count(); ++r) {
-        QStringList row;
-        for (qsizetype c = 0; c < table->column_count(); ++c)
-            row.append(cell_text(table->cell(r, c)));
-        rows.append(row);
-    }
-    QVERIFY(save_txt_file(TableData::from_texts(table->columns(), rows), dir.file(u"out.txt"_s)));
+    QVERIFY(save_txt_file(cell_text_table(*table), dir.file(u"out.txt"_s)));
     QCOMPARE(read_bytes(dir.file(u"out.txt"_s)), saved);
 }
 
