@@ -208,8 +208,10 @@ void TestSafeSaving::writes_in_place()
         QVERIFY(hard_link(path, dir.file(u"other.txt"_s)));
         expected_entries.prepend(u"other.txt"_s);
     } else if (why == u"owner"_s) {
-        if (::geteuid() == 0)
-            QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
+        // Only the superuser can make a file another user's; setting the owner is then refused.
+        if (::geteuid() != 0)
+            QSKIP("only the superuser can give a file to another user");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
         faults.rule = [](FileOps::Op op, const QByteArray &) { return op == FileOps::Op::SetOwner; };
     } else {
         faults.error = EACCES;
@@ -229,7 +231,7 @@ void TestSafeSaving::writes_in_place()
     if (why == u"link"_s)
         QCOMPARE(read_bytes(dir.file(u"other.txt"_s)), kNew);
     else
-        QCOMPARE(faults.failed, why == u"directory"_s || ::geteuid() == 0);
+        QVERIFY(faults.failed); // the refused step was reached, and the save went on in place
     QCOMPARE(entries(dir.path()), expected_entries);
 }
 
