@@ -3,6 +3,7 @@
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/no_hover_delegate.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "prompter.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>
@@ -107,6 +108,11 @@ void CleanTableView::_configure_pane(OverlayTableView *pane, bool custom_header)
     pane->setFocusPolicy(Qt::NoFocus);
     pane->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pane->verticalHeader()->hide();
+    // A right-click on a pane's cell opens the grid's menu for that cell, acting on the shared selection.
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &position) {
+        _exec_context_menu(pane->indexAt(position), pane->viewport()->mapToGlobal(position));
+    });
     if (custom_header) {
         auto *header = new CustomHeaderView(Qt::Horizontal, pane);
         pane->setHorizontalHeader(header);
@@ -357,11 +363,6 @@ void CleanTableView::select_row(int row)
     const QItemSelection cells(current->index(row, 0, rootIndex()),
                                current->index(row, columns - 1, rootIndex()));
     selectionModel()->select(cells, QItemSelectionModel::Select);
-}
-
-void CleanTableView::show_context_menu(const QPoint &position)
-{
-    Q_UNUSED(position);
 }
 
 void CleanTableView::_update_all_viewports()

@@ -9,9 +9,13 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class NoHoverDelegate;
+class Prompter;
+class QMenu;
 class OverlayTableView;
 class QPainter;
 
@@ -64,6 +68,26 @@ public:
      * grid's viewport. Either way the grid owns the editor.
      */
     QWidget *_editor_surface(const QModelIndex &index) const;
+
+    /**
+     * Where the grid's questions (counts, conditions, colours) go: the window's prompter. Without a source
+     * the grid asks through the real dialogs.
+     */
+    void set_prompter_source(std::function<Prompter &()> source);
+    Prompter &_prompter();
+
+    /**
+     * The context menu for the cell `cell` (invalid: no cell under the pointer), each entry enabled for
+     * the grid's selection and clipboard as they are now. The caller owns the menu.
+     */
+    std::unique_ptr<QMenu> _build_context_menu(const QModelIndex &cell);
+    /** Asks for a row count and raises insert_rows_above_requested (true) or insert_rows_below_requested. */
+    void _prompt_insert_rows(bool above);
+    /** Asks for a column count and raises insert_columns_left_requested (true) or the right one. */
+    void _prompt_insert_columns(bool left);
+    /** Asks for a condition, an operation, an operand and target columns; raises conditional_math_requested.
+     */
+    void _prompt_conditional_math();
 
     /** Switches the crosshair guides on or off and repaints the three viewports. */
     void setCrosshairGuidesEnabled(bool enabled);
@@ -198,6 +222,15 @@ private:
     /** The view's name for diagnostic lines. */
     QString _debug_name() const;
     void _debug(const QString &line);
+    /** Opens the context menu for `cell` at the global position `global`, and runs the chosen entry. */
+    void _exec_context_menu(const QModelIndex &cell, const QPoint &global);
+    /** Whether every selected cell passes the number test; false without a selection. */
+    bool _selection_holds_numbers() const;
+    /** The target columns the user names in the conditional prompt; no value when cancelled or unknown. */
+    std::optional<QList<int>> _ask_target_columns();
+
+    std::function<Prompter &()> _prompter_source;
+    std::unique_ptr<Prompter> _own_prompter;
 
     /** The selection model whose current cell the guides follow. */
     QPointer<QItemSelectionModel> _tracked_selection_model;

@@ -71,6 +71,8 @@ void EditorWindow::create_menus()
         QString text;
         QKeySequence shortcut;
         void (EditorWindow::*slot)();
+        /** When set, the key works only while the keyboard focus is inside this widget. */
+        QWidget *key_scope = nullptr;
     };
     auto add_menu = [this](const QString &title, const QList<Entry> &entries) {
         QMenu *menu = menubar->addMenu(title);
@@ -81,6 +83,10 @@ void EditorWindow::create_menus()
             }
             auto *action = new QAction(entry.text, this);
             action->setShortcut(entry.shortcut);
+            if (entry.key_scope) {
+                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                entry.key_scope->addAction(action);
+            }
             connect(action, &QAction::triggered, this, entry.slot);
             menu->addAction(action);
         }
@@ -106,7 +112,9 @@ void EditorWindow::create_menus()
                  {u"Cu&t"_s, QKeySequence::Cut, &EditorWindow::cut_selection},
                  {u"&Paste"_s, QKeySequence::Paste, &EditorWindow::paste_selection},
                  separator,
-                 {u"&Clear Contents"_s, QKeySequence::Delete, &EditorWindow::clear_selection},
+                 // Del clears cells in the grid and removes entries in the panel: each entry's key works
+                 // where its target has the focus, so the shared key is never ambiguous.
+                 {u"&Clear Contents"_s, QKeySequence::Delete, &EditorWindow::clear_selection, editorTabs},
                  {u"Select &All"_s, QKeySequence::SelectAll, &EditorWindow::select_all},
              });
 
@@ -135,7 +143,7 @@ void EditorWindow::create_menus()
             {u"&Add File to Panel..."_s, QKeySequence(u"Ctrl+Shift+A"_s),
              &EditorWindow::add_file_to_workspace_panel},
             {u"&Remove Selected from Panel"_s, QKeySequence(u"Del"_s),
-             &EditorWindow::remove_selected_from_workspace_panel},
+             &EditorWindow::remove_selected_from_workspace_panel, workspaceTree},
         });
 }
 
@@ -222,11 +230,6 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 
 // Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
 void EditorWindow::show_search_replace() {}
-void EditorWindow::copy_selection() {}
-void EditorWindow::cut_selection() {}
-void EditorWindow::paste_selection() {}
-void EditorWindow::clear_selection() {}
-void EditorWindow::select_all() {}
 void EditorWindow::show_settings() {}
 void EditorWindow::action_save_workspace() {}
 void EditorWindow::action_load_workspace() {}

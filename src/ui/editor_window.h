@@ -9,6 +9,7 @@
 #include "ui_main_window.h"
 #include "undo_stack.h"
 
+#include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -19,13 +20,24 @@
 #include <optional>
 
 class CleanTableView;
-class QAbstractItemModel;
 class QAction;
 class QTreeWidgetItem;
 class TableModel;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
+
+/** Holds the window's change tracking off while it lives, and turns it back on however it ends. */
+class TrackingPause {
+public:
+    explicit TrackingPause(bool &tracking) : tracking_(tracking) { tracking_ = false; }
+    ~TrackingPause() { tracking_ = true; }
+    TrackingPause(const TrackingPause &) = delete;
+    TrackingPause &operator=(const TrackingPause &) = delete;
+
+private:
+    bool &tracking_;
+};
 
 /**
  * The main window: the workspace panel, the document tabs and their grids, and every operation of the
@@ -121,6 +133,17 @@ public:
     /** Applies a view state record to the current grid, as far as the grid allows. */
     void _restore_table_state(const ordered_json &state);
 
+    /** Connects the current grid's request signals to the window's operations, once per grid. */
+    void connect_context_menu_signals();
+
+    // Row and column insertion.
+    /** Inserts one empty row at `position` into the grid and the table. */
+    void _insert_row_at_position(int position);
+    /** Asks for a name, then inserts one empty column of that name at `position`. */
+    void _insert_column_at_position(int position);
+    /** Inserts `count` empty columns from `position` on, named "NewColumn" and their position. */
+    void _insert_n_columns(int position, int count);
+
     // Saving.
     /** Backs the file up before it is overwritten; the backup's path when one was made. */
     std::optional<QString> create_backup(const QString &file_path);
@@ -144,6 +167,17 @@ public slots:
     void paste_selection();
     void clear_selection();
     void select_all();
+    void select_column(int column);
+    void insert_row_above();
+    void insert_row_below();
+    void insert_rows_above(int count);
+    void insert_rows_below(int count);
+    void delete_row();
+    void insert_column_left();
+    void insert_column_right();
+    void insert_columns_left(int count);
+    void insert_columns_right(int count);
+    void delete_column();
     void toggle_freeze_first_column(bool frozen);
     void toggle_show_column_letters(bool enabled);
     void show_settings();
@@ -177,6 +211,10 @@ private:
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
     bool _is_debug_enabled();
     void _repaint_column_headers();
+    /** The current grid's current cell; invalid without a grid or a current cell. */
+    QModelIndex _current_cell() const;
+    /** The current grid's selected cells in the order its selection model gives them. */
+    QModelIndexList _selected_cells() const;
 
     std::unique_ptr<Prompter> prompter_;
     UndoStack spare_undo_stack_;

@@ -156,6 +156,7 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
 
     auto *view = new CleanTableView(editorTabs);
     view->setObjectName(u"tableView_"_s + file_name_of(path));
+    view->set_prompter_source([this]() -> Prompter & { return prompter(); });
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
 
     tableView = view;
@@ -195,6 +196,8 @@ void EditorWindow::display_data_in_table()
     connect(header, &QHeaderView::sectionClicked, view, &CleanTableView::select_column);
     if (auto *custom = qobject_cast<CustomHeaderView *>(header))
         connect(custom, &CustomHeaderView::rightClicked, this, &EditorWindow::on_header_clicked);
+
+    connect_context_menu_signals();
 
     if (current_file_path)
         undo_histories.history_for(*current_file_path).clear();

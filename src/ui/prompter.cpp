@@ -17,13 +17,15 @@ void DialogPrompter::inform(const QString &title, const QString &text)
     QMessageBox::information(parent_, title, text);
 }
 
-bool DialogPrompter::ask_yes_no(const QString &title, const QString &text)
+bool DialogPrompter::ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer)
 {
-    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+    const auto default_button = default_answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, default_button) ==
+           QMessageBox::Yes;
 }
 
-std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label, const QString &initial)
+std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label,
+                                                const QString &initial)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, initial, &ok);
@@ -56,7 +58,8 @@ std::optional<double> DialogPrompter::ask_double(const QString &title, const QSt
                                                  double minimum, double maximum, int decimals)
 {
     bool ok = false;
-    const double number = QInputDialog::getDouble(parent_, title, label, value, minimum, maximum, decimals, &ok);
+    const double number =
+        QInputDialog::getDouble(parent_, title, label, value, minimum, maximum, decimals, &ok);
     if (!ok)
         return std::nullopt;
     return number;

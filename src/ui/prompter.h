@@ -22,13 +22,20 @@ public:
     virtual void warn(const QString &title, const QString &text) = 0;
     /** An information message box with an OK button. */
     virtual void inform(const QString &title, const QString &text) = 0;
+    enum class DefaultAnswer { No, Yes };
+    /** A question with Yes and No, `default_answer` being the default button; true for Yes. */
+    virtual bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) = 0;
     /** A question with Yes and No, No being the default button; true for Yes. */
-    virtual bool ask_yes_no(const QString &title, const QString &text) = 0;
+    bool ask_yes_no(const QString &title, const QString &text)
+    {
+        return ask_yes_no(title, text, DefaultAnswer::No);
+    }
     /** A line of text; no value when cancelled. */
-    virtual std::optional<QString> ask_text(const QString &title, const QString &label, const QString &initial) = 0;
+    virtual std::optional<QString> ask_text(const QString &title, const QString &label,
+                                            const QString &initial) = 0;
     /** One of `items`, `current` preselected; no value when cancelled. */
-    virtual std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,
-                                            int current, bool editable) = 0;
+    virtual std::optional<QString> ask_item(const QString &title, const QString &label,
+                                            const QStringList &items, int current, bool editable) = 0;
     /** A whole number within [minimum, maximum]; no value when cancelled. */
     virtual std::optional<int> ask_int(const QString &title, const QString &label, int value, int minimum,
                                        int maximum) = 0;
@@ -55,8 +62,10 @@ public:
 
     void warn(const QString &title, const QString &text) override;
     void inform(const QString &title, const QString &text) override;
-    bool ask_yes_no(const QString &title, const QString &text) override;
-    std::optional<QString> ask_text(const QString &title, const QString &label, const QString &initial) override;
+    using Prompter::ask_yes_no;
+    bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override;
+    std::optional<QString> ask_text(const QString &title, const QString &label,
+                                    const QString &initial) override;
     std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,
                                     int current, bool editable) override;
     std::optional<int> ask_int(const QString &title, const QString &label, int value, int minimum,

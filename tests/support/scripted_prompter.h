@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QVariant>
 
 struct ShownDialog {
     QString kind; // "warn", "inform", "ask_yes_no", "ask_text", "ask_item", "ask_int", "ask_double",
@@ -13,6 +14,8 @@ struct ShownDialog {
     QString title;
     QString text; // the message, label or caption
     QStringList items;
+    /** What the question starts from: the initial text or number, or the default answer ("Yes", "No"). */
+    QVariant initial = {};
 
     QString summary() const { return kind + QStringLiteral(": ") + title + QStringLiteral(" | ") + text; }
 };
@@ -37,36 +40,53 @@ public:
         return list;
     }
 
-    void warn(const QString &title, const QString &text) override { shown.append({QStringLiteral("warn"), title, text, {}}); }
+    void warn(const QString &title, const QString &text) override
+    {
+        shown.append({QStringLiteral("warn"), title, text, {}});
+    }
     void inform(const QString &title, const QString &text) override
     {
         shown.append({QStringLiteral("inform"), title, text, {}});
     }
-    bool ask_yes_no(const QString &title, const QString &text) override
+    using Prompter::ask_yes_no;
+    bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override
     {
-        shown.append({QStringLiteral("ask_yes_no"), title, text, {}});
+        const QString initial =
+            default_answer == DefaultAnswer::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+        shown.append({QStringLiteral("ask_yes_no"), title, text, {}, initial});
         return !yes_no.isEmpty() && yes_no.dequeue();
     }
-    std::optional<QString> ask_text(const QString &title, const QString &label, const QString &) override
+    std::optional<QString> ask_text(const QString &title, const QString &label,
+                                    const QString &initial) override
     {
-        shown.append({QStringLiteral("ask_text"), title, label, {}});
+        shown.append({QStringLiteral("ask_text"), title, label, {}, initial});
         return texts.isEmpty() ? std::nullopt : texts.dequeue();
     }
-    std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items, int,
-                                    bool) override
+    std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,
+                                    int current, bool) override
     {
-        shown.append({QStringLiteral("ask_item"), title, label, items});
+        shown.append({QStringLiteral("ask_item"), title, label, items, current});
         return texts.isEmpty() ? std::nullopt : texts.dequeue();
     }
-    std::optional<int> ask_int(const QString &title, const QString &label, int, int, int) override
+    std::optional<int> ask_int(const QString &title, const QString &label, int value, int minimum,
+                               int maximum) override
     {
-        shown.append({QStringLiteral("ask_int"), title, label, {}});
+        shown.append({QStringLiteral("ask_int"),
+                      title,
+                      label,
+                      {QString::number(minimum), QString::number(maximum)},
+                      value});
         return ints.isEmpty() ? std::nullopt : ints.dequeue();
     }
-    std::optional<double> ask_double(const QString &title, const QString &label, double, double, double,
-                                     int) override
+    std::optional<double> ask_double(const QString &title, const QString &label, double value, double minimum,
+                                     double maximum, int decimals) override
     {
-        shown.append({QStringLiteral("ask_double"), title, label, {}});
+        shown.append(
+            {QStringLiteral("ask_double"),
+             title,
+             label,
+             {QString::number(minimum, 'f', 0), QString::number(maximum, 'f', 0), QString::number(decimals)},
+             value});
         return doubles.isEmpty() ? std::nullopt : doubles.dequeue();
     }
     QStringList open_file_names(const QString &caption, const QString &filter) override
@@ -79,9 +99,9 @@ public:
         shown.append({QStringLiteral("save_file_name"), caption, filter, {}});
         return save_files.isEmpty() ? QString() : save_files.dequeue();
     }
-    std::optional<QColor> ask_color(const QColor &, const QString &title) override
+    std::optional<QColor> ask_color(const QColor &initial, const QString &title) override
     {
-        shown.append({QStringLiteral("ask_color"), title, QString(), {}});
+        shown.append({QStringLiteral("ask_color"), title, QString(), {}, initial.name()});
         return colors.isEmpty() ? std::nullopt : colors.dequeue();
     }
     std::optional<DataFileBinding> choose_bound_file(const QStringList &workspace_files) override

@@ -1,0 +1,205 @@
+// Copy, cut, paste, clearing and selection on the current grid, and the wiring of a grid's requests.
+
+#include "editor_window.h"
+
+#include "console.h"
+#include "custom_widgets/clean_table_view.h"
+#include "settings_values.h"
+#include "table_model.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/** The clipboard's text as lines of cells: CR LF and a lone CR end a line as LF does. */
+QList<QStringList> clipboard_cells(QString text)
+{
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    QList<QStringList> lines;
+    for (const QString &line : text.trimmed().split(u'\n'))
+        lines.append(line.split(u'\t'));
+    return lines;
+}
+
+} // namespace
+
+QModelIndex EditorWindow::_current_cell() const
+{
+    CleanTableView *view = tableView;
+    return view && view->selectionModel() ? view->selectionModel()->currentIndex() : QModelIndex();
+}
+
+QModelIndexList EditorWindow::_selected_cells() const
+{
+    CleanTableView *view = tableView;
+    return view && view->selectionModel() ? view->selectionModel()->selectedIndexes() : QModelIndexList();
+}
+
+void EditorWindow::connect_context_menu_signals()
+{
+    CleanTableView *view = tableView;
+    if (!view)
+        return;
+    // Unique connections: wiring a grid again adds nothing, so every request runs its operation once.
+    const auto unique = Qt::UniqueConnection;
+    connect(view, &CleanTableView::copy_requested, this, &EditorWindow::copy_selection, unique);
+    connect(view, &CleanTableView::cut_requested, this, &EditorWindow::cut_selection, unique);
+    connect(view, &CleanTableView::paste_requested, this, &EditorWindow::paste_selection, unique);
+    connect(view, &CleanTableView::clear_requested, this, &EditorWindow::clear_selection, unique);
+    connect(view, &CleanTableView::select_all_requested, this, &EditorWindow::select_all, unique);
+    connect(view, &CleanTableView::insert_row_above_requested, this, &EditorWindow::insert_row_above, unique);
+    connect(view, &CleanTableView::insert_row_below_requested, this, &EditorWindow::insert_row_below, unique);
+    connect(view, &CleanTableView::insert_rows_above_requested, this, &EditorWindow::insert_rows_above,
+            unique);
+    connect(view, &CleanTableView::insert_rows_below_requested, this, &EditorWindow::insert_rows_below,
+            unique);
+    connect(view, &CleanTableView::delete_row_requested, this, &EditorWindow::delete_row, unique);
+    connect(view, &CleanTableView::insert_column_left_requested, this, &EditorWindow::insert_column_left,
+            unique);
+    connect(view, &CleanTableView::insert_column_right_requested, this, &EditorWindow::insert_column_right,
+            unique);
+    connect(view, &CleanTableView::insert_columns_left_requested, this, &EditorWindow::insert_columns_left,
+            unique);
+    connect(view, &CleanTableView::insert_columns_right_requested, this, &EditorWindow::insert_columns_right,
+            unique);
+    connect(view, &CleanTableView::delete_column_requested, this, &EditorWindow::delete_column, unique);
+    connect(view, &CleanTableView::select_column_requested, this, &EditorWindow::select_column, unique);
+}
+
+void EditorWindow::copy_selection()
+{
+    const QModelIndexList cells = _selected_cells();
+    if (cells.isEmpty())
+        return;
+    std::map<int, std::map<int, QString>> rows;
+    for (const QModelIndex &cell : cells)
+        rows[cell.row()][cell.column()] = grid_text(cell.row(), cell.column()).value_or(QString());
+    QStringList lines;
+    for (const auto &[row, columns] : rows) {
+        QStringList texts;
+        for (const auto &[column, text] : columns)
+            texts.append(text);
+        lines.append(texts.join(u'\t'));
+    }
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+    print_line(u"Copied %1 cells to clipboard"_s.arg(cells.size()));
+}
+
+void EditorWindow::cut_selection()
+{
+    copy_selection();
+    clear_selection();
+}
+
+void EditorWindow::paste_selection()
+{
+    const QString text = QApplication::clipboard()->text();
+    const QModelIndex anchor = _current_cell();
+    TableModel *model = grid_model();
+    if (text.isEmpty() || !anchor.isValid() || !model)
+        return;
+    const QList<QStringList> lines = clipboard_cells(text);
+    {
+        TrackingPause pause(_tracking_changes);
+        UndoStack &history = undo_stack();
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            const int row = anchor.row() + int(r);
+            if (row >= model->rowCount())
+                break;
+            const QStringList &line = lines.at(r);
+            for (qsizetype c = 0; c < line.size(); ++c) {
+                const int col = anchor.column() + int(c);
+                if (col >= model->columnCount())
+                    break;
+                const std::optional<QString> old_text = grid_text(row, col);
+                if (!old_text || *old_text == line.at(c))
+                    continue;
+                history.push({row, col, *old_text, line.at(c)});
+                set_grid_text(row, col, line.at(c));
+                store_cell_text(row, col, line.at(c));
+            }
+        }
+    }
+    print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
+}
+
+void EditorWindow::clear_selection()
+{
+    const QModelIndexList cells = _selected_cells();
+    if (cells.isEmpty() || !grid_model())
+        return;
+    {
+        TrackingPause pause(_tracking_changes);
+        UndoStack &history = undo_stack();
+        for (const QModelIndex &cell : cells) {
+            const std::optional<QString> old_text = grid_text(cell.row(), cell.column());
+            if (!old_text || old_text->isEmpty())
+                continue;
+            history.push({cell.row(), cell.column(), *old_text, QString()});
+            set_grid_text(cell.row(), cell.column(), QString());
+            store_cell_text(cell.row(), cell.column(), QString());
+        }
+    }
+    print_line(u"Cleared %1 cells"_s.arg(cells.size()));
+}
+
+void EditorWindow::select_all()
+{
+    if (CleanTableView *view = tableView)
+        view->selectAll();
+}
+
+void EditorWindow::select_column(int column)
+{
+    CleanTableView *view = tableView;
+    TableModel *model = grid_model();
+    if (!view || !model || !view->selectionModel())
+        return;
+    const bool all_selected_columns =
+        setting_truth(config_manager.get_setting(u"multi_column_select_all_enabled"_s, false));
+    const bool skip_empty =
+        setting_truth(config_manager.get_setting(u"ignore_empty_cells_on_column_select"_s, false));
+
+    QList<int> columns{column};
+    const QModelIndexList selected = _selected_cells();
+    if (all_selected_columns && !selected.isEmpty()) {
+        columns.clear();
+        for (const QModelIndex &cell : selected)
+            columns.append(cell.column());
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    }
+
+    QItemSelection cells;
+    const int rows = model->rowCount();
+    for (int col : std::as_const(columns)) {
+        if (col < 0 || col >= model->columnCount())
+            continue;
+        if (!skip_empty) {
+            if (rows > 0)
+                cells.select(model->index(0, col), model->index(rows - 1, col));
+            continue;
+        }
+        // Runs of non-empty cells, each one range.
+        int first = -1;
+        for (int row = 0; row <= rows; ++row) {
+            const bool filled = row < rows && !model->shown_text(row, col).isEmpty();
+            if (filled && first < 0)
+                first = row;
+            if (!filled && first >= 0) {
+                cells.select(model->index(first, col), model->index(row - 1, col));
+                first = -1;
+            }
+        }
+    }
+    view->selectionModel()->clear();
+    view->selectionModel()->select(cells, QItemSelectionModel::Select);
+}

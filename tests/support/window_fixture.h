@@ -1,0 +1,130 @@
+#pragma once
+
+// A main window for widget tests: run in a scratch directory (its settings file included), asking its
+// questions through a scripted prompter, with helpers to open tables and read the current document.
+
+#include "custom_widgets/clean_table_view.h"
+#include "editor_window.h"
+#include "file_parser.h"
+#include "scripted_prompter.h"
+#include "table_model.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QtTest>
+
+#include <memory>
+
+class WindowFixture {
+public:
+    WindowFixture() : previous_dir_(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
+    ~WindowFixture()
+    {
+        window.reset();
+        QDir::setCurrent(previous_dir_);
+    }
+    WindowFixture(const WindowFixture &) = delete;
+    WindowFixture &operator=(const WindowFixture &) = delete;
+
+    /** Writes the settings file the window will read. */
+    void write_settings(const QByteArray &settings_object)
+    {
+        write_bytes(dir.file(QStringLiteral("config.json")), "{\"settings\": " + settings_object + "}");
+    }
+
+    /** Creates and shows the window. */
+    EditorWindow &make_window()
+    {
+        window = std::make_unique<EditorWindow>();
+        auto scripted = std::make_unique<ScriptedPrompter>();
+        prompter = scripted.get();
+        window->set_prompter(std::move(scripted));
+        window->resize(800, 600);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qFatal("the window was not shown");
+        window->activateWindow();
+        return *window;
+    }
+
+    /** Opens `name` holding `content` in the window and gives its grid the focus; the grid, or none. */
+    CleanTableView *open_table(const QString &name, const QByteArray &content)
+    {
+        window->_load_file_path(dir.write(name, content));
+        CleanTableView *view = window->tableView;
+        if (view)
+            view->setFocus();
+        return view;
+    }
+
+    QModelIndex cell(int row, int col) const { return window->tableView->model()->index(row, col); }
+
+    /** Makes (row, col) the current cell, selecting it alone. */
+    void set_current(int row, int col) const
+    {
+        window->tableView->selectionModel()->setCurrentIndex(cell(row, col),
+                                                             QItemSelectionModel::ClearAndSelect);
+    }
+
+    /** Selects the cells given as (row, col) pairs, the first becoming the current cell. */
+    void select_cells(const QList<QPoint> &cells) const
+    {
+        QItemSelectionModel *selection = window->tableView->selectionModel();
+        selection->clear();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QModelIndex index = cell(cells[i].x(), cells[i].y());
+            if (i == 0)
+                selection->setCurrentIndex(index, QItemSelectionModel::Select);
+            else
+                selection->select(index, QItemSelectionModel::Select);
+        }
+    }
+
+    /** The current grid's texts, row by row. */
+    QList<QStringList> grid_rows() const
+    {
+        QList<QStringList> rows;
+        const TableModel *model = window->grid_model();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            QStringList texts;
+            for (int col = 0; col < model->columnCount(); ++col)
+                texts.append(model->shown_text(row, col));
+            rows.append(texts);
+        }
+        return rows;
+    }
+
+    /** The current table's cells by the cell text rule, row by row ("" for no value). */
+    QList<QStringList> table_rows() const
+    {
+        QList<QStringList> rows;
+        const TableData &table = *window->data_frame;
+        for (qsizetype row = 0; row < table.row_count(); ++row) {
+            QStringList texts;
+            for (qsizetype col = 0; col < table.column_count(); ++col)
+                texts.append(cell_text(table.cell(row, col)));
+            rows.append(texts);
+        }
+        return rows;
+    }
+
+    /** The current document's undoable entries as "row,col:old>new", oldest first. */
+    QStringList undo_entries()
+    {
+        QStringList entries;
+        for (const UndoCommand &entry : window->undo_stack().undo_stack)
+            entries.append(QStringLiteral("%1,%2:%3>%4")
+                               .arg(entry.row)
+                               .arg(entry.col)
+                               .arg(entry.old_value, entry.new_value));
+        return entries;
+    }
+
+    ScratchDir dir;
+    std::unique_ptr<EditorWindow> window;
+    ScriptedPrompter *prompter = nullptr;
+
+private:
+    QString previous_dir_;
+};
