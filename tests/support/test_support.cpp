@@ -56,6 +56,7 @@ bool hard_link(const QString &from, const QString &to)
 
 void fail_on_qt_warnings()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints\\(\\)$)")));
+    // What the offscreen platform cannot do for a window or a popup menu is not a fault of the program.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "^(?!This plugin does not support (propagateSizeHints\\(\\)|raise\\(\\)|grabbing the keyboard)$)")));
 }
