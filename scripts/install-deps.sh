@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     nlohmann-json3-dev libbenchmark-dev
     fonts-dejavu-core
+    desktop-file-utils appstream
 )
 # Further packages a script needs for itself (the fuzz build's clang), separated by spaces.
 read -r -a extra <<< "${EXTRA_PACKAGES:-}"

@@ -1,9 +1,11 @@
 // The editor's entry point.
 
 #include "column_descriptions.h"
+#include "command_line.h"
 #include "editor_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +33,23 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(message_filter);
 
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("morvane-txt-editor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+    const EditorCommandLine command_line = parse_editor_command_line(QCoreApplication::arguments());
+    if (!command_line.run) {
+        const QByteArray text = command_line.output.toLocal8Bit();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        const QByteArray error = command_line.error_output.toLocal8Bit();
+        std::fwrite(error.constData(), 1, size_t(error.size()), stderr);
+        return command_line.exit_code;
+    }
+
     create_description_specs_dir(); // beside the program, for the column descriptions
     EditorWindow window;
     window.setWindowTitle(QStringLiteral("Morvane .txt Editor"));
     window.setGeometry(100, 100, 1200, 800);
     window.show();
+    // Files named on the command line open once the window is up, as if opened one after the other.
+    QTimer::singleShot(0, &window, [&window, files = command_line.files] { window.open_paths(files); });
     return app.exec();
 }

@@ -92,6 +92,8 @@ public:
     QAction *show_letters_action = nullptr;
 
     // Open flow and display.
+    /** Opens each file through the open flow, in order (files named on the command line). */
+    void open_paths(const QStringList &paths);
     void _load_file_path(const QString &file_path);
     void _open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
                       std::shared_ptr<TableData> df);

@@ -91,6 +91,12 @@ void EditorWindow::_append_to_workspace_files(const QStringList &paths, bool ref
     }
 }
 
+void EditorWindow::open_paths(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        _load_file_path(QFileInfo(path).absoluteFilePath());
+}
+
 void EditorWindow::_load_file_path(const QString &file_path)
 {
     if (file_path.isEmpty())

@@ -1,0 +1,45 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
+
+EditorCommandLine parse_editor_command_line(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Edits the tab-delimited .txt data tables of Morvane."_s);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(u"files"_s, u"Tables to open, in this order."_s, u"[FILE...]"_s);
+
+    // The usage line names the program as it is installed, not by the path it was started from.
+    auto help_text = [&parser] {
+        QString text = parser.helpText();
+        const QString started_as = u"Usage: "_s + QCoreApplication::arguments().value(0);
+        if (text.startsWith(started_as))
+            text.replace(0, started_as.size(), u"Usage: "_s + QCoreApplication::applicationName());
+        return text;
+    };
+
+    EditorCommandLine result;
+    if (!parser.parse(arguments)) {
+        result.run = false;
+        result.exit_code = 2;
+        result.error_output = parser.errorText() + u"\n\n"_s + help_text();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.run = false;
+        result.output = help_text();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.run = false;
+        result.output =
+            u"%1 %2\n"_s.arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
+        return result;
+    }
+    result.files = parser.positionalArguments();
+    return result;
+}

@@ -1,0 +1,138 @@
+// The editor's command line: files to open, --help, --version and options it does not know, read by
+// the parser and by the real program, and the files opening in order in the window.
+
+#include "command_line.h"
+#include "window_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void parse_data();
+    void parse();
+    void program_data();
+    void program();
+    void files_open_in_order();
+};
+
+void TestCommandLine::initTestCase()
+{
+    QCoreApplication::setApplicationName(u"morvane-txt-editor"_s);
+    QCoreApplication::setApplicationVersion(u"0.1"_s);
+}
+
+void TestCommandLine::init()
+{
+    fail_on_qt_warnings();
+}
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("run");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("output_start");
+    QTest::addColumn<QString>("error_start");
+
+    QTest::newRow("nothing") << QStringList{} << true << 0 << QStringList{} << QString() << QString();
+    QTest::newRow("files in order") << QStringList{u"b.txt"_s, u"/x/a.txt"_s} << true << 0
+                                    << QStringList{u"b.txt"_s, u"/x/a.txt"_s} << QString() << QString();
+    QTest::newRow("a file named like an option after --")
+        << QStringList{u"--"_s, u"--help"_s} << true << 0 << QStringList{u"--help"_s} << QString()
+        << QString();
+    QTest::newRow("help") << QStringList{u"--help"_s} << false << 0 << QStringList{}
+                          << u"Usage: morvane-txt-editor [options] [FILE...]"_s << QString();
+    QTest::newRow("version") << QStringList{u"--version"_s} << false << 0 << QStringList{}
+                             << u"morvane-txt-editor 0.1\n"_s << QString();
+    QTest::newRow("unknown option") << QStringList{u"--bogus"_s, u"a.txt"_s} << false << 2 << QStringList{}
+                                    << QString() << u"Unknown option 'bogus'.\n\nUsage: morvane-txt-editor"_s;
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, run);
+    QFETCH(int, exit_code);
+    QFETCH(QStringList, files);
+    QFETCH(QString, output_start);
+    QFETCH(QString, error_start);
+    const EditorCommandLine line =
+        parse_editor_command_line(QStringList{u"morvane-txt-editor"_s} + arguments);
+    QCOMPARE(line.run, run);
+    QCOMPARE(line.exit_code, exit_code);
+    QCOMPARE(line.files, files);
+    QVERIFY2(line.output.startsWith(output_start), qPrintable(line.output));
+    QCOMPARE(line.output.isEmpty(), output_start.isEmpty());
+    QVERIFY2(line.error_output.startsWith(error_start), qPrintable(line.error_output));
+    QCOMPARE(line.error_output.isEmpty(), error_start.isEmpty());
+}
+
+void TestCommandLine::program_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QByteArray>("output_start");
+    QTest::addColumn<QByteArray>("error_start");
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QByteArray("Usage: morvane-txt-editor")
+                          << QByteArray();
+    QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n")
+                             << QByteArray();
+    QTest::newRow("unknown option") << QStringList{u"-z"_s} << 2 << QByteArray()
+                                    << QByteArray("Unknown option 'z'.");
+}
+
+void TestCommandLine::program()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(QByteArray, output_start);
+    QFETCH(QByteArray, error_start);
+    QProcess editor;
+    // A private runtime directory, so that the platform has nothing to say about a missing one.
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    editor.setProcessEnvironment(environment);
+    editor.start(QStringLiteral(MORVANE_EDITOR_PATH), arguments);
+    QVERIFY(editor.waitForFinished(30000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), exit_code);
+    const QByteArray output = editor.readAllStandardOutput();
+    const QByteArray errors = editor.readAllStandardError();
+    QVERIFY2(output.startsWith(output_start), output.constData());
+    QCOMPARE(output.isEmpty(), output_start.isEmpty());
+    QVERIFY2(errors.startsWith(error_start), errors.constData());
+    QCOMPARE(errors.isEmpty(), error_start.isEmpty());
+}
+
+void TestCommandLine::files_open_in_order()
+{
+    WindowFixture fixture;
+    EditorWindow &w = fixture.make_window();
+    fixture.dir.write(u"a.txt"_s, "x\n1\n");
+    fixture.dir.write(u"b.txt"_s, "y\n2\n");
+    // Relative to the working directory, as a terminal passes them; a missing file is reported and
+    // the others still open.
+    w.open_paths({u"b.txt"_s, u"missing.txt"_s, fixture.dir.file(u"a.txt"_s)});
+    QCOMPARE(w.editorTabs->count(), 2);
+    QCOMPARE(w.editorTabs->tabText(0), u"b.txt"_s);
+    QCOMPARE(w.editorTabs->tabText(1), u"a.txt"_s);
+    QCOMPARE(w.current_file_path, std::optional(fixture.dir.file(u"a.txt"_s)));
+    QCOMPARE(fixture.prompter->summaries(), QStringList{u"warn: Load Error | Failed to load file!"_s});
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
