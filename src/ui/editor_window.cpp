@@ -12,8 +12,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -54,6 +56,16 @@ EditorWindow::EditorWindow(QWidget *parent)
 
     undo_histories.set_max_size(undo_max_size_from_setting(
         config_manager.get_setting(u"undo_stack_max_size"_s, default_undo_max_size)));
+
+    cell_status = new QLabel(this);
+    cell_status->setObjectName(u"cellStatus"_s);
+    selection_status = new QLabel(this);
+    selection_status->setObjectName(u"selectionStatus"_s);
+    statusBar()->addWidget(cell_status);
+    statusBar()->addWidget(selection_status);
+    status_timer_.setSingleShot(true);
+    status_timer_.setInterval(0);
+    connect(&status_timer_, &QTimer::timeout, this, &EditorWindow::_update_status_bar);
 
     setAcceptDrops(true);
 }

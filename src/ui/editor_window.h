@@ -15,12 +15,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 class CleanTableView;
 class QAction;
+class QLabel;
 class QTreeWidgetItem;
 class TableModel;
 
@@ -156,6 +158,16 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The status bar.
+    /** The current cell ("C12 · MonLvl"); empty without one. */
+    QLabel *cell_status = nullptr;
+    /** The selection's count, and the sum and average of its numbers, for two or more cells. */
+    QLabel *selection_status = nullptr;
+    /** Selections larger than this are counted without reading their cells. */
+    qsizetype selection_summary_limit = 1'000'000;
+    /** Brings the status bar up to date with the current grid, now. */
+    void _update_status_bar();
+
 public slots:
     void open_file();
     void open_bound_file();
@@ -218,6 +230,11 @@ private:
     /** The current grid's selected cells in the order its selection model gives them. */
     QModelIndexList _selected_cells() const;
 
+    /** Follows the grid's current cell and selection in the status bar. */
+    void _watch_selection(CleanTableView *view);
+
     std::unique_ptr<Prompter> prompter_;
+    /** Coalesces the status bar updates of one event loop pass into one. */
+    QTimer status_timer_;
     UndoStack spare_undo_stack_;
 };

@@ -204,6 +204,7 @@ void EditorWindow::display_data_in_table()
         connect(custom, &CustomHeaderView::rightClicked, this, &EditorWindow::on_header_clicked);
 
     connect_context_menu_signals();
+    _watch_selection(view);
 
     if (current_file_path)
         undo_histories.history_for(*current_file_path).clear();

@@ -154,6 +154,7 @@ void EditorWindow::on_tab_changed(int index)
     apply_initial_settings();
     update_window_title();
     _update_all_views_cache();
+    _update_status_bar();
 }
 
 void EditorWindow::on_tab_bar_clicked(int)
@@ -184,6 +185,7 @@ void EditorWindow::on_tab_close(int index)
         current_binding.reset();
         data_frame.reset();
         update_window_title();
+        _update_status_bar();
     }
 }
 

@@ -1,0 +1,68 @@
+// The status bar: the current cell, and a summary of the selected cells like a spreadsheet's.
+
+#include "editor_window.h"
+
+#include "custom_widgets/clean_table_view.h"
+#include "selection_summary.h"
+#include "table_model.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QStatusBar>
+
+using namespace Qt::StringLiterals;
+
+void EditorWindow::_watch_selection(CleanTableView *view)
+{
+    if (!view || !view->selectionModel())
+        return;
+    QItemSelectionModel *selection = view->selectionModel();
+    // Many selection changes in one pass (a column selected cell by cell, a paste) give one update.
+    auto schedule = [this] { status_timer_.start(); };
+    connect(selection, &QItemSelectionModel::selectionChanged, this, schedule);
+    connect(selection, &QItemSelectionModel::currentChanged, this, schedule);
+    connect(view->model(), &QAbstractItemModel::dataChanged, this, schedule);
+    connect(view->model(), &QAbstractItemModel::headerDataChanged, this, schedule);
+}
+
+void EditorWindow::_update_status_bar()
+{
+    status_timer_.stop();
+    CleanTableView *view = tableView;
+    const TableModel *model = grid_model();
+    QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+    if (!model || !selection) {
+        cell_status->clear();
+        selection_status->clear();
+        return;
+    }
+
+    const QModelIndex current = selection->currentIndex();
+    cell_status->setText(
+        current.isValid() ? current_cell_label(current.row(), current.column(),
+                                               model->headerData(current.column(), Qt::Horizontal).toString())
+                          : QString());
+
+    // The count comes from the selected ranges; the cells are read only below the limit, so that a
+    // selection of whole columns of a large table costs no noticeable time.
+    const QItemSelection ranges = selection->selection();
+    qsizetype count = 0;
+    for (const QItemSelectionRange &range : ranges)
+        count += qsizetype(range.width()) * range.height();
+    if (count < 2) {
+        selection_status->clear();
+        return;
+    }
+    SelectionSummary summary;
+    if (count > selection_summary_limit) {
+        summary.add_unread(count);
+    } else {
+        for (const QItemSelectionRange &range : ranges) {
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                for (int col = range.left(); col <= range.right(); ++col)
+                    summary.add(model->shown_text(row, col));
+            }
+        }
+    }
+    selection_status->setText(summary.text());
+}
