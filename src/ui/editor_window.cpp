@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -63,9 +64,27 @@ EditorWindow::EditorWindow(QWidget *parent)
     selection_status->setObjectName(u"selectionStatus"_s);
     statusBar()->addWidget(cell_status);
     statusBar()->addWidget(selection_status);
+    modified_status = new QLabel(this);
+    modified_status->setObjectName(u"modifiedStatus"_s);
+    statusBar()->addPermanentWidget(modified_status);
     status_timer_.setSingleShot(true);
     status_timer_.setInterval(0);
     connect(&status_timer_, &QTimer::timeout, this, &EditorWindow::_update_status_bar);
+
+    change_timer_.setSingleShot(true);
+    change_timer_.setInterval(200);
+    connect(&change_timer_, &QTimer::timeout, this, &EditorWindow::_check_outside_changes);
+    connect(&file_watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        changed_files_.insert(path);
+        change_timer_.start();
+    });
+    connect(&file_watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &directory) {
+        for (auto it = known_stamps_.cbegin(); it != known_stamps_.cend(); ++it) {
+            if (QFileInfo(it.key()).absolutePath() == directory)
+                changed_files_.insert(it.key());
+        }
+        change_timer_.start();
+    });
 
     setAcceptDrops(true);
 }
@@ -231,6 +250,37 @@ void EditorWindow::_repaint_column_headers()
 
 void EditorWindow::closeEvent(QCloseEvent *event)
 {
+    QStringList modified;
+    for (int index = 0; index < editorTabs->count(); ++index) {
+        const QString path = _tabs.key(qobject_cast<CleanTableView *>(editorTabs->widget(index)));
+        if (!path.isEmpty() && is_modified(path))
+            modified.append(path);
+    }
+    if (!modified.isEmpty()) {
+        QStringList names;
+        for (const QString &path : std::as_const(modified))
+            names.append(QFileInfo(path).fileName());
+        const QString text =
+            modified.size() == 1
+                ? u"“%1” has unsaved changes.\n\nSave them before quitting?"_s.arg(names.first())
+                : u"These files have unsaved changes:\n\n%1\n\nSave them before quitting?"_s.arg(
+                      names.join(u'\n'));
+        switch (prompter_->ask_unsaved_changes(u"Unsaved Changes"_s, text, modified.size() > 1)) {
+        case Prompter::UnsavedAnswer::Save:
+            for (const QString &path : std::as_const(modified)) {
+                if (!_save_document(path)) {
+                    event->ignore();
+                    return;
+                }
+            }
+            break;
+        case Prompter::UnsavedAnswer::Discard:
+            break;
+        case Prompter::UnsavedAnswer::Cancel:
+            event->ignore();
+            return;
+        }
+    }
     if (current_file_path) {
         const QString path = document_path(*current_file_path);
         if (!workspace_files.contains(path))

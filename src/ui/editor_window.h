@@ -10,10 +10,12 @@
 #include "undo_stack.h"
 
 #include <QAbstractItemModel>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -165,8 +167,32 @@ public:
     QLabel *selection_status = nullptr;
     /** Selections larger than this are counted without reading their cells. */
     qsizetype selection_summary_limit = 1'000'000;
+    /** "Unsaved changes" while the current document has them. */
+    QLabel *modified_status = nullptr;
     /** Brings the status bar up to date with the current grid, now. */
     void _update_status_bar();
+
+    // Unsaved changes.
+    /** Whether the document at `path` differs from what was last read or saved. Undoing keeps the mark. */
+    bool is_modified(const QString &path) const { return modified_documents_.contains(path); }
+    /** Marks the document at `path` as changed or not, on its tab and in the status bar. */
+    void _set_modified(const QString &path, bool modified);
+    /**
+     * Asks what to do with the unsaved changes of the document at `path` before its tab closes, and saves
+     * it when asked to. False when it must stay open (cancelled, or the save failed).
+     */
+    bool _confirm_close_document(const QString &path);
+    /** Saves the document at `path` in its tab; whether it then has no unsaved changes. */
+    bool _save_document(const QString &path);
+
+    // Changes made to open files by other programs.
+    /** Watches the file of the document at `path`, taking its present state as the editor's own. */
+    void _watch_document(const QString &path);
+    void _unwatch_document(const QString &path);
+    /** Looks at the files reported changed since the last look, and asks about each real change. */
+    void _check_outside_changes();
+    /** Reads the document at `path` again from its file, into its tab, dropping its edits and history. */
+    bool _reload_document(const QString &path);
 
 public slots:
     void open_file();
@@ -230,10 +256,33 @@ private:
     /** The current grid's selected cells in the order its selection model gives them. */
     QModelIndexList _selected_cells() const;
 
+    /** Marks the document whose grid shows `model` as changed on every change of its cells or shape. */
+    void _track_modifications(TableModel *model);
     /** Follows the grid's current cell and selection in the status bar. */
     void _watch_selection(CleanTableView *view);
 
     std::unique_ptr<Prompter> prompter_;
+    QSet<QString> modified_documents_;
+
+    /** What identifies one state of a file: whether it exists, its size, change time and inode. */
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modified_ns = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FileStamp &, const FileStamp &) = default;
+    };
+    static FileStamp file_stamp(const QString &path);
+    QFileSystemWatcher file_watcher_;
+    /** The state each open document's file had when the editor last read, wrote or accepted it. */
+    QHash<QString, FileStamp> known_stamps_;
+    /** Files reported changed and not looked at yet. */
+    QSet<QString> changed_files_;
+    /** Documents whose file is gone and was reported so. */
+    QSet<QString> reported_missing_;
+    /** Gathers the several reports one outside write gives into one look. */
+    QTimer change_timer_;
+    bool asking_about_changes_ = false;
     /** Coalesces the status bar updates of one event loop pass into one. */
     QTimer status_timer_;
     UndoStack spare_undo_stack_;

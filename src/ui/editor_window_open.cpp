@@ -176,6 +176,7 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     display_data_in_table();
 
     _tabs.insert(path, view);
+    _watch_document(path);
     editorTabs->addTab(view, file_name_of(path));
     editorTabs->setCurrentWidget(view);
     view->temporarily_disable_editing(400);
@@ -205,6 +206,7 @@ void EditorWindow::display_data_in_table()
 
     connect_context_menu_signals();
     _watch_selection(view);
+    _track_modifications(model);
 
     if (current_file_path)
         undo_histories.history_for(*current_file_path).clear();

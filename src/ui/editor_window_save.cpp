@@ -41,9 +41,11 @@ void EditorWindow::save_file()
     const std::optional<EncodeResult> encoded = _encode_grid();
     if (!encoded)
         return;
-    if (save_encoded_table(*encoded, path, backup.value_or(QString())))
+    if (save_encoded_table(*encoded, path, backup.value_or(QString()))) {
         print_line(u"File saved: "_s + path);
-    else
+        _set_modified(path, false);
+        _watch_document(path);
+    } else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
 }
 
@@ -78,6 +80,11 @@ void EditorWindow::save_file_as()
         if (std::shared_ptr<TableData> cached = _file_data_cache.take(previous))
             _file_data_cache.insert(path, cached);
         undo_histories.rename(previous, path);
+        // The document keeps its changes under its new name until they are written there.
+        const bool modified = is_modified(previous);
+        _unwatch_document(previous);
+        _set_modified(previous, false);
+        _set_modified(path, modified);
     }
     current_file_path = path;
     current_binding.reset();
@@ -85,8 +92,10 @@ void EditorWindow::save_file_as()
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
-    if (save_encoded_table(*encoded, path, backup.value_or(QString())))
+    if (save_encoded_table(*encoded, path, backup.value_or(QString()))) {
         print_line(u"File saved as: "_s + path);
-    else
+        _set_modified(path, false);
+        _watch_document(path);
+    } else
         prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
 }

@@ -31,6 +31,8 @@ void EditorWindow::_update_status_bar()
     CleanTableView *view = tableView;
     const TableModel *model = grid_model();
     QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
+    modified_status->setText(current_file_path && is_modified(*current_file_path) ? u"Unsaved changes"_s
+                                                                                  : QString());
     if (!model || !selection) {
         cell_status->clear();
         selection_status->clear();

@@ -168,10 +168,18 @@ void EditorWindow::on_tab_close(int index)
         return;
     auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
     const QString path = _tabs.key(view);
+    if (!path.isEmpty() && !_confirm_close_document(path))
+        return;
     if (!path.isEmpty()) {
+        // Still marked after the question: the changes were discarded, so the file is what comes back.
+        const bool discarded = is_modified(path);
+        _set_modified(path, false);
+        _unwatch_document(path);
         _tabs.remove(path);
         undo_histories.remove(path);
-        if (std::optional<TableData> table = table_from_grid(view))
+        if (discarded)
+            _file_data_cache.remove(path);
+        else if (std::optional<TableData> table = table_from_grid(view))
             _file_data_cache.insert(path, std::make_shared<TableData>(std::move(*table)));
     }
     _all_views_cache.removeAll(view);

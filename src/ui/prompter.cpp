@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 void DialogPrompter::warn(const QString &title, const QString &text)
 {
@@ -22,6 +23,24 @@ bool DialogPrompter::ask_yes_no(const QString &title, const QString &text, Defau
     const auto default_button = default_answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
     return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, default_button) ==
            QMessageBox::Yes;
+}
+
+Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title, const QString &text,
+                                                            bool several)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent_);
+    QPushButton *save =
+        box.addButton(several ? QStringLiteral("Save All") : QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QMessageBox::Discard);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return UnsavedAnswer::Save;
+    if (box.clickedButton() == discard)
+        return UnsavedAnswer::Discard;
+    return UnsavedAnswer::Cancel;
 }
 
 std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label,

@@ -30,6 +30,12 @@ public:
     {
         return ask_yes_no(title, text, DefaultAnswer::No);
     }
+    enum class UnsavedAnswer { Save, Discard, Cancel };
+    /**
+     * Whether to save changes before they are closed: Save (labelled "Save All" when `several`), Discard or
+     * Cancel, Save being the default button and Escape cancelling.
+     */
+    virtual UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) = 0;
     /** A line of text; no value when cancelled. */
     virtual std::optional<QString> ask_text(const QString &title, const QString &label,
                                             const QString &initial) = 0;
@@ -64,6 +70,7 @@ public:
     void inform(const QString &title, const QString &text) override;
     using Prompter::ask_yes_no;
     bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override;
+    UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) override;
     std::optional<QString> ask_text(const QString &title, const QString &label,
                                     const QString &initial) override;
     std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,

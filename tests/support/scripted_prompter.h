@@ -25,6 +25,8 @@ public:
     QList<ShownDialog> shown;
     QQueue<bool> yes_no;
     QQueue<std::optional<QString>> texts; // answers to ask_text and ask_item
+    /** Answers to ask_unsaved_changes; Discard when none is left, as closing did before it asked. */
+    QQueue<UnsavedAnswer> unsaved;
     QQueue<std::optional<int>> ints;
     QQueue<std::optional<double>> doubles;
     QQueue<QStringList> open_files;
@@ -55,6 +57,11 @@ public:
             default_answer == DefaultAnswer::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
         shown.append({QStringLiteral("ask_yes_no"), title, text, {}, initial});
         return !yes_no.isEmpty() && yes_no.dequeue();
+    }
+    UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) override
+    {
+        shown.append({QStringLiteral("ask_unsaved_changes"), title, text, {}, several});
+        return unsaved.isEmpty() ? UnsavedAnswer::Discard : unsaved.dequeue();
     }
     std::optional<QString> ask_text(const QString &title, const QString &label,
                                     const QString &initial) override

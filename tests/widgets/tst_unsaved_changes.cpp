@@ -1,0 +1,328 @@
+// Unsaved changes and files changed by other programs: the marks on tabs and in the status bar, the
+// questions before a tab or the window closes, and reloading, warning and reporting outside changes.
+
+#include "fault_injector.h"
+#include "window_fixture.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Answer = Prompter::UnsavedAnswer;
+
+/** Writes `bytes` to `path` from another process, as another tool would. */
+bool write_from_another_process(const QString &path, const QByteArray &bytes)
+{
+    QProcess shell;
+    shell.start(u"/bin/sh"_s, {u"-c"_s, u"cat > \"$1\""_s, u"sh"_s, path});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(bytes);
+    shell.closeWriteChannel();
+    return shell.waitForFinished() && shell.exitCode() == 0;
+}
+
+} // namespace
+
+class TestUnsavedChanges : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void changes_mark_the_document_data();
+    void changes_mark_the_document();
+    void closing_a_tab_data();
+    void closing_a_tab();
+    void closing_the_window_data();
+    void closing_the_window();
+    void outside_change_data();
+    void outside_change();
+    void own_save_is_not_reported();
+    void deleted_file_reported_once();
+
+private:
+    EditorWindow &window() { return *fixture_->window; }
+    /** Opens a.txt and b.txt; b is current. */
+    void open_two();
+    void edit(int row, int col, const QString &text);
+
+    std::unique_ptr<WindowFixture> fixture_;
+};
+
+void TestUnsavedChanges::init()
+{
+    fail_on_qt_warnings();
+    fixture_ = std::make_unique<WindowFixture>();
+    fixture_->make_window();
+}
+
+void TestUnsavedChanges::cleanup()
+{
+    fixture_.reset();
+}
+
+void TestUnsavedChanges::open_two()
+{
+    QVERIFY(fixture_->open_table(u"a.txt"_s, "x\ty\n1\t2\n"));
+    QVERIFY(fixture_->open_table(u"b.txt"_s, "p\tq\n3\t4\n"));
+}
+
+void TestUnsavedChanges::edit(int row, int col, const QString &text)
+{
+    window().grid_model()->setData(fixture_->cell(row, col), text);
+}
+
+using Change = std::function<void(EditorWindow &)>;
+
+void TestUnsavedChanges::changes_mark_the_document_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("cell edit") << Change(
+        [](EditorWindow &w) { w.grid_model()->setData(w.grid_model()->index(0, 0), u"9"_s); });
+    QTest::newRow("row inserted") << Change([](EditorWindow &w) {
+        w.tableView->setCurrentIndex(w.grid_model()->index(0, 0));
+        w.insert_row_below();
+    });
+    QTest::newRow("column inserted") << Change([](EditorWindow &w) {
+        w.tableView->setCurrentIndex(w.grid_model()->index(0, 0));
+        w.insert_columns_left(1);
+    });
+}
+
+void TestUnsavedChanges::changes_mark_the_document()
+{
+    QFETCH(Change, change);
+    open_two();
+    EditorWindow &w = window();
+    const QString title = w.windowTitle();
+    QVERIFY(w.editorTabs->tabIcon(1).isNull());
+    QCOMPARE(w.modified_status->text(), QString());
+
+    change(w);
+    const QString b = fixture_->dir.file(u"b.txt"_s);
+    QVERIFY(w.is_modified(b));
+    QVERIFY(!w.is_modified(fixture_->dir.file(u"a.txt"_s)));
+    QVERIFY(!w.editorTabs->tabIcon(1).isNull());
+    QVERIFY(w.editorTabs->tabIcon(0).isNull());
+    QCOMPARE(w.editorTabs->tabText(1), u"b.txt"_s);
+    QCOMPARE(w.windowTitle(), title);
+    QCOMPARE(w.modified_status->text(), u"Unsaved changes"_s);
+    w.editorTabs->setCurrentIndex(0);
+    QCOMPARE(w.modified_status->text(), QString());
+    w.editorTabs->setCurrentIndex(1);
+
+    // Undoing keeps the mark; saving clears it.
+    w.undo();
+    QVERIFY(w.is_modified(b));
+    w.save_file();
+    QVERIFY(!w.is_modified(b));
+    QVERIFY(w.editorTabs->tabIcon(1).isNull());
+    QCOMPARE(w.modified_status->text(), QString());
+}
+
+void TestUnsavedChanges::closing_a_tab_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<bool>("save_fails");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("file");       // b.txt afterwards
+    QTest::addColumn<QString>("reopened_cell"); // cell (0, 0) when b.txt is opened again
+
+    const QByteArray original = "p\tq\n3\t4\n";
+    QTest::newRow("unmodified: no question")
+        << false << QList<Answer>{} << false << true << original << u"3"_s;
+    QTest::newRow("cancel keeps it open")
+        << true << QList<Answer>{Answer::Cancel} << false << false << original << QString();
+    QTest::newRow("discard closes, the file comes back")
+        << true << QList<Answer>{Answer::Discard} << false << true << original << u"3"_s;
+    QTest::newRow("save writes, then closes")
+        << true << QList<Answer>{Answer::Save} << false << true << QByteArray("p\tq\r\n9\t4\r\n") << u"9"_s;
+    QTest::newRow("a failed save keeps it open")
+        << true << QList<Answer>{Answer::Save} << true << false << original << QString();
+}
+
+void TestUnsavedChanges::closing_a_tab()
+{
+    QFETCH(bool, modified);
+    QFETCH(QList<Answer>, answers);
+    QFETCH(bool, save_fails);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reopened_cell);
+    open_two();
+    EditorWindow &w = window();
+    const QString b = fixture_->dir.file(u"b.txt"_s);
+    if (modified)
+        edit(0, 0, u"9"_s);
+    fixture_->prompter->unsaved.append(answers);
+    {
+        FaultInjector faults;
+        if (save_fails)
+            faults.rule = [](FileOps::Op op, const QByteArray &) {
+                return op == FileOps::Op::Rename || op == FileOps::Op::Write;
+            };
+        w.on_tab_close(1);
+    }
+    const QStringList expected =
+        modified
+            ? QStringList{u"ask_unsaved_changes: Unsaved Changes | “b.txt” has unsaved changes.\n\nSave them before closing?"_s}
+            : QStringList{};
+    QCOMPARE(fixture_->prompter->summaries().mid(0, expected.size()), expected);
+    QCOMPARE(w.editorTabs->count(), closed ? 1 : 2);
+    QCOMPARE(read_bytes(b), file);
+    if (!closed) {
+        QVERIFY(w.is_modified(b));
+        return;
+    }
+    QVERIFY(!w.is_modified(b));
+    w._load_file_path(b);
+    QCOMPARE(w.grid_text(0, 0), std::optional(reopened_cell));
+}
+
+void TestUnsavedChanges::closing_the_window_data()
+{
+    QTest::addColumn<QStringList>("edited"); // files edited before closing
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<bool>("save_fails");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QByteArray>("a_file");
+
+    const QByteArray a_original = "x\ty\n1\t2\n";
+    const QString both =
+        u"ask_unsaved_changes: Unsaved Changes | These files have unsaved changes:\n\na.txt\nb.txt\n\n"
+        u"Save them before quitting?"_s;
+    QTest::newRow("nothing modified")
+        << QStringList{} << QList<Answer>{} << false << true << QString() << a_original;
+    QTest::newRow("one modified, discard")
+        << QStringList{u"a.txt"_s} << QList<Answer>{Answer::Discard} << false << true
+        << u"ask_unsaved_changes: Unsaved Changes | “a.txt” has unsaved changes.\n\nSave them before quitting?"_s
+        << a_original;
+    QTest::newRow("two modified, cancel")
+        << QStringList{u"a.txt"_s, u"b.txt"_s} << QList<Answer>{Answer::Cancel} << false << false << both
+        << a_original;
+    QTest::newRow("two modified, save all")
+        << QStringList{u"a.txt"_s, u"b.txt"_s} << QList<Answer>{Answer::Save} << false << true << both
+        << QByteArray("x\ty\r\n9\t2\r\n");
+    QTest::newRow("save all fails") << QStringList{u"a.txt"_s, u"b.txt"_s} << QList<Answer>{Answer::Save}
+                                    << true << false << both << a_original;
+}
+
+void TestUnsavedChanges::closing_the_window()
+{
+    QFETCH(QStringList, edited);
+    QFETCH(QList<Answer>, answers);
+    QFETCH(bool, save_fails);
+    QFETCH(bool, accepted);
+    QFETCH(QString, question);
+    QFETCH(QByteArray, a_file);
+    open_two();
+    EditorWindow &w = window();
+    for (const QString &name : edited) {
+        w.editorTabs->setCurrentIndex(name == u"a.txt"_s ? 0 : 1);
+        edit(0, 0, u"9"_s);
+    }
+    fixture_->prompter->unsaved.append(answers);
+    QCloseEvent event;
+    {
+        FaultInjector faults;
+        if (save_fails)
+            faults.rule = [](FileOps::Op op, const QByteArray &) {
+                return op == FileOps::Op::Rename || op == FileOps::Op::Write;
+            };
+        QApplication::sendEvent(&w, &event);
+    }
+    QCOMPARE(event.isAccepted(), accepted);
+    const QStringList summaries = fixture_->prompter->summaries();
+    QCOMPARE(summaries.isEmpty() ? QString() : summaries.first(), question);
+    if (!question.isEmpty())
+        QCOMPARE(fixture_->prompter->shown.first().initial.toBool(), edited.size() > 1);
+    QCOMPARE(read_bytes(fixture_->dir.file(u"a.txt"_s)), a_file);
+}
+
+void TestUnsavedChanges::outside_change_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("cell");
+    const QString plain =
+        u"ask_yes_no: File Changed | “b.txt” was changed by another program.\n\nReload it?"_s;
+    const QString with_edits =
+        u"ask_yes_no: File Changed | “b.txt” was changed by another program, and it has unsaved "
+        u"changes here.\n\nReload it and discard your changes?"_s;
+    QTest::newRow("unmodified, reload") << false << true << plain << u"outside"_s;
+    QTest::newRow("unmodified, keep") << false << false << plain << u"3"_s;
+    QTest::newRow("modified, reload discards the edits") << true << true << with_edits << u"outside"_s;
+    QTest::newRow("modified, keep the edits") << true << false << with_edits << u"9"_s;
+}
+
+void TestUnsavedChanges::outside_change()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, reload);
+    QFETCH(QString, question);
+    QFETCH(QString, cell);
+    open_two();
+    EditorWindow &w = window();
+    const QString b = fixture_->dir.file(u"b.txt"_s);
+    if (modified)
+        edit(0, 0, u"9"_s);
+    fixture_->prompter->yes_no.enqueue(reload);
+    QVERIFY(write_from_another_process(b, "p\tq\noutside\t4\nmore\t5\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->summaries(), QStringList{question}, 5000);
+    QCOMPARE(w.grid_text(0, 0), std::optional(cell));
+    QCOMPARE(w.is_modified(b), modified && !reload);
+    if (reload) {
+        QCOMPARE(w.data_frame->row_count(), 2);
+        QVERIFY(w.undo_stack().undo_stack.isEmpty());
+    }
+    // That state of the file is dealt with: nothing more is asked about it.
+    QTest::qWait(500);
+    QCOMPARE(fixture_->prompter->shown.size(), 1);
+}
+
+void TestUnsavedChanges::own_save_is_not_reported()
+{
+    open_two();
+    EditorWindow &w = window();
+    edit(0, 0, u"9"_s);
+    w.save_file();
+    w.editorTabs->setCurrentIndex(0);
+    edit(0, 0, u"8"_s);
+    w.save_file();
+    QTest::qWait(600);
+    QCOMPARE(fixture_->prompter->summaries(), QStringList());
+}
+
+void TestUnsavedChanges::deleted_file_reported_once()
+{
+    open_two();
+    EditorWindow &w = window();
+    const QString b = fixture_->dir.file(u"b.txt"_s);
+    const QString report =
+        u"warn: File Deleted | “b.txt” was deleted or moved by another program. Saving it will create it again."_s;
+    QVERIFY(QFile::remove(b));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->summaries(), QStringList{report}, 5000);
+    edit(0, 0, u"9"_s);
+    QTest::qWait(500);
+    QCOMPARE(fixture_->prompter->shown.size(), 1);
+
+    w.save_file();
+    QCOMPARE(read_bytes(b), QByteArray("p\tq\r\n9\t4\r\n"));
+    QTest::qWait(500);
+    QCOMPARE(fixture_->prompter->shown.size(), 1);
+    // Gone again after the save brought it back: reported again.
+    QVERIFY(QFile::remove(b));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->shown.size(), 2, 5000);
+}
+
+QTEST_MAIN(TestUnsavedChanges)
+#include "tst_unsaved_changes.moc"
