@@ -143,6 +143,17 @@ void CleanTableView::setModel(QAbstractItemModel *model)
         pane->setSelectionModel(selectionModel());
     }
 
+    // The colour maps are keyed by column position: every change of the columns moves the colours back
+    // onto the columns that bear the names.
+    rebuild_column_color_map_from_config();
+    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model, signal, this, &CleanTableView::rebuild_column_color_map_from_config,
+                Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::columnsMoved, this,
+            &CleanTableView::rebuild_column_color_map_from_config, Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::modelReset, this,
+            &CleanTableView::rebuild_column_color_map_from_config, Qt::UniqueConnection);
+
     for (OverlayTableView *pane : {frozen_column_view, frozen_row_view}) {
         pane->viewport()->setMouseTracking(true);
         pane->viewport()->installEventFilter(this);

@@ -101,6 +101,44 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Column colours. They are stored in the settings by column key, so every column of that name, in
+    // every table, shows them; the maps below turn them into colours by column index for this model.
+
+    /** Rebuilds both colour maps and the contrast flag from the settings, then repaints. */
+    void rebuild_column_color_map_from_config();
+    /** The column key of a name: surrounding white space removed, lower-cased. */
+    static QString _normalize_col_name(const QString &name);
+    /** The column's header text; no value without a model or when the model gives none. */
+    std::optional<QString> _get_header_text_for_column(int col) const;
+    /** Stores a background colour for the name of column `col`; nothing for an unnamed column. */
+    void set_column_color_for_index(int col, const QString &hex_color);
+    /** Stores a text colour for the name of column `col`; nothing for an unnamed column. */
+    void set_column_text_color_for_index(int col, const QString &hex_color);
+    /** Removes the whole colour entry (background and text colour) of the name of column `col`. */
+    void clear_column_color_for_index(int col);
+    /** Removes only the text colour of the name of column `col`. */
+    void clear_column_text_color_for_index(int col);
+    /**
+     * Puts `hex_color` at the front of the custom palette, dropping entries equal to it when letter
+     * case is ignored, and keeps the first `max_size`. False, changing nothing, when the stored palette
+     * holds an entry that is not a text.
+     */
+    bool _add_custom_color_to_palette(const QString &hex_color, int max_size = 12);
+    /**
+     * A colour picked in the colour dialog for column `col`: its name goes to the front of the custom
+     * palette, then becomes the column's background. Nothing for an invalid colour, or when the palette
+     * cannot take it.
+     */
+    void apply_custom_column_color(int col, const QColor &color);
+    /**
+     * The colours the column colour menu offers, as stored: the custom palette, then the default
+     * colours, each colour once (compared trimmed and lower-cased, the first place kept).
+     */
+    QStringList column_color_choices();
+    /** The colour a column's text is drawn in: its own text colour, else the contrast colour of its
+     * background when the contrast rule is on; no value otherwise. */
+    std::optional<QColor> _column_text_color(int col) const;
+
     // Members in the order the constructor sets them up.
 
     /** The grid's own settings store instance. */
@@ -202,6 +240,14 @@ protected:
 
 private:
     void _configure_pane(OverlayTableView *pane, bool custom_header);
+    /** Stores `hex_color` as member "bg" or "fg" of the colour entry of column `col`'s name. */
+    void _set_column_color_member(int col, const char *member, const QString &hex_color);
+    /**
+     * Lets `edit` change a copy of the stored colour entries under the key of column `col`'s name,
+     * writes the copy when it reports a change, then rebuilds the maps; nothing for an unnamed column.
+     */
+    void _edit_column_color_entry(
+        int col, const std::function<bool(ordered_json &overrides, const std::string &key)> &edit);
     void _link_scroll_bars();
     void _keep_panes_to_first_sections();
     void _draw_row_guide(QPainter &painter);
@@ -224,6 +270,8 @@ private:
     void _debug(const QString &line);
     /** Opens the context menu for `cell` at the global position `global`, and runs the chosen entry. */
     void _exec_context_menu(const QModelIndex &cell, const QPoint &global);
+    /** Adds the "Column Color" and "Text Color" submenus for column `column` to `menu`. */
+    void _add_colour_menus(QMenu &menu, int column);
     /** Whether every selected cell passes the number test; false without a selection. */
     bool _selection_holds_numbers() const;
     /** The target columns the user names in the conditional prompt; no value when cancelled or unknown. */

@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +107,8 @@ std::unique_ptr<QMenu> CleanTableView::_build_context_menu(const QModelIndex &ce
         menu.get(), u"Cu&t"_s, has_selection, [this] { emit cut_requested(); }, QKeySequence::Cut);
     add(
         menu.get(), u"&Paste"_s, has_clipboard_text, [this] { emit paste_requested(); }, QKeySequence::Paste);
+    if (has_cell)
+        _add_colour_menus(*menu, cell.column());
     menu->addSeparator();
 
     add(
@@ -147,6 +150,51 @@ std::unique_ptr<QMenu> CleanTableView::_build_context_menu(const QModelIndex &ce
     add(menu.get(), u"Insert Co&lumns Right…"_s, has_cell, [this] { _prompt_insert_columns(false); });
     add(menu.get(), u"Delete &Column"_s, has_cell, [this] { emit delete_column_requested(); });
     return menu;
+}
+
+void CleanTableView::_add_colour_menus(QMenu &menu, int column)
+{
+    // A failure while building them leaves both out; the rest of the menu is built as usual.
+    try {
+        auto background = std::make_unique<QMenu>(u"Column Color"_s, &menu);
+        for (const QString &colour : column_color_choices()) {
+            QPixmap swatch(16, 16);
+            swatch.fill(QColor(colour));
+            QAction *entry = background->addAction(QIcon(swatch), colour);
+            connect(entry, &QAction::triggered, this,
+                    [this, column, colour] { set_column_color_for_index(column, colour); });
+        }
+        background->addSeparator();
+        connect(background->addAction(u"Custom color…"_s), &QAction::triggered, this, [this, column] {
+            const std::optional<QColor> chosen =
+                _prompter().ask_color(QColor(u"#ffffff"_s), u"Choose Column Color"_s);
+            if (chosen && chosen->isValid())
+                apply_custom_column_color(column, *chosen);
+        });
+        connect(background->addAction(u"Clear color"_s), &QAction::triggered, this,
+                [this, column] { clear_column_color_for_index(column); });
+
+        auto text = std::make_unique<QMenu>(u"Text Color"_s, &menu);
+        connect(text->addAction(u"Black"_s), &QAction::triggered, this,
+                [this, column] { set_column_text_color_for_index(column, u"#000000"_s); });
+        connect(text->addAction(u"White"_s), &QAction::triggered, this,
+                [this, column] { set_column_text_color_for_index(column, u"#ffffff"_s); });
+        connect(text->addAction(u"Custom text color…"_s), &QAction::triggered, this, [this, column] {
+            const std::optional<QColor> chosen =
+                _prompter().ask_color(QColor(u"#000000"_s), u"Choose Text Color"_s);
+            if (chosen && chosen->isValid())
+                set_column_text_color_for_index(column, chosen->name());
+        });
+        text->addSeparator();
+        for (const QString &label : {u"Auto (High contrast)"_s, u"Clear text color"_s}) {
+            connect(text->addAction(label), &QAction::triggered, this,
+                    [this, column] { clear_column_text_color_for_index(column); });
+        }
+
+        menu.addMenu(background.release());
+        menu.addMenu(text.release());
+    } catch (const std::exception &) {
+    }
 }
 
 void CleanTableView::_prompt_insert_rows(bool above)

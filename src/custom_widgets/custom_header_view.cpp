@@ -182,7 +182,38 @@ bool CustomHeaderView::_letters_shown() const
                        QStringLiteral("show_column_letters_enabled"), false));
 }
 
-void CustomHeaderView::_paint_column_colour(QPainter *, const QRect &, int) const {}
+void CustomHeaderView::_paint_column_colour(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    CleanTableView *grid = _owning_grid();
+    if (!grid)
+        return;
+    const QColor background = grid->_column_color_map.value(logicalIndex);
+    if (!background.isValid())
+        return;
+    painter->save();
+    painter->fillRect(rect, background);
+
+    const std::optional<QString> name = grid->_get_header_text_for_column(logicalIndex);
+    if (name && !name->isEmpty()) {
+        QColor text = grid->_column_text_color(logicalIndex).value_or(QColor());
+        if (!text.isValid())
+            text = grid->palette().color(QPalette::ButtonText);
+        if (!text.isValid())
+            text = Qt::black;
+
+        // A coloured column's name starts after the place of the letter badge.
+        int left = 6;
+        if (_letters_shown())
+            left =
+                4 + (painter->fontMetrics().horizontalAdvance(index_to_column_letters(logicalIndex)) + 8) + 4;
+        const QRect text_rect = rect.adjusted(left, 0, -6, 0);
+        const QString shown =
+            painter->fontMetrics().elidedText(*name, Qt::ElideRight, std::max(0, text_rect.width()));
+        painter->setPen(text);
+        painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+    painter->restore();
+}
 
 void CustomHeaderView::_paint_letter_badge(QPainter *painter, const QRect &rect, int logicalIndex) const
 {

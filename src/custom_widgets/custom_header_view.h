@@ -58,7 +58,7 @@ private:
     /** Whether a drag adds every section it passes, from the multi-selection setting of its kind. */
     bool _drag_selects_range(CleanTableView *grid) const;
     bool _letters_shown() const;
-    /** The column colour step of section painting; columns have no colours yet, so it paints nothing. */
+    /** The column colour step: fills a coloured column's section and draws its name left-aligned over it. */
     void _paint_column_colour(QPainter *painter, const QRect &rect, int logicalIndex) const;
     void _paint_letter_badge(QPainter *painter, const QRect &rect, int logicalIndex) const;
 };

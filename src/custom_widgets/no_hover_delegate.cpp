@@ -5,6 +5,7 @@
 #include "custom_widgets/inline_editors.h"
 #include "custom_widgets/widget_log.h"
 
+#include <QPainter>
 #include <QPersistentModelIndex>
 
 #include <exception>
@@ -17,14 +18,34 @@ void NoHoverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QStyleOptionViewItem plain(option);
     plain.state &= ~QStyle::State_MouseOver;
     try {
-        _apply_column_colour(plain, index);
+        _apply_column_colour(painter, plain, index);
     } catch (...) {
         // The cell is painted without its column's colour.
     }
     QStyledItemDelegate::paint(painter, plain, index);
 }
 
-void NoHoverDelegate::_apply_column_colour(QStyleOptionViewItem &, const QModelIndex &) const {}
+void NoHoverDelegate::_apply_column_colour(QPainter *painter, QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    // The delegates of the grid and of its panes all belong to the grid, whose maps apply.
+    const CleanTableView *grid = nullptr;
+    QObject *object = parent();
+    for (int i = 0; object && i < 5 && !grid; ++i, object = object->parent())
+        grid = qobject_cast<const CleanTableView *>(object);
+    if (!grid)
+        return;
+    const int col = index.column();
+    if (const QColor background = grid->_column_color_map.value(col); background.isValid())
+        painter->fillRect(option.rect, background);
+    if (const std::optional<QColor> text = grid->_column_text_color(col)) {
+        // Selected cells keep the column's text colour too.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            option.palette.setColor(group, QPalette::Text, *text);
+            option.palette.setColor(group, QPalette::HighlightedText, *text);
+        }
+    }
+}
 
 QWidget *NoHoverDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const

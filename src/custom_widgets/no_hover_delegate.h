@@ -20,6 +20,8 @@ public:
                           const QModelIndex &index) const override;
 
 private:
-    /** The column colour step of cell painting; columns have no colours yet, so it changes nothing. */
-    void _apply_column_colour(QStyleOptionViewItem &option, const QModelIndex &index) const;
+    /** The column colour step of cell painting: fills the cell with its column's background colour and
+     * gives the option its column's text colour. */
+    void _apply_column_colour(QPainter *painter, QStyleOptionViewItem &option,
+                              const QModelIndex &index) const;
 };

@@ -2,9 +2,12 @@
 target_sources(editor_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_colors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_editing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_guides.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_menu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/combo_box_delegate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/combo_box_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.h
     ${CMAKE_CURRENT_LIST_DIR}/inline_editors.cpp

@@ -291,7 +291,6 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 }
 
 // Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
-void EditorWindow::show_search_replace() {}
 void EditorWindow::show_settings() {}
 void EditorWindow::action_save_workspace() {}
 void EditorWindow::action_load_workspace() {}

@@ -26,6 +26,7 @@ class CleanTableView;
 class QAction;
 class QLabel;
 class QTreeWidgetItem;
+class SearchReplaceDialog;
 class TableModel;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
@@ -94,6 +95,8 @@ public:
 
     QAction *freeze_col_action = nullptr;
     QAction *show_letters_action = nullptr;
+    /** The find and replace dialog, created on first use and kept, with its texts, for the window's life. */
+    SearchReplaceDialog *search_dialog = nullptr;
 
     // Open flow and display.
     /** Opens each file through the open flow, in order (files named on the command line). */
@@ -103,6 +106,11 @@ public:
                       std::shared_ptr<TableData> df);
     void display_data_in_table();
     void apply_initial_settings();
+    /**
+     * Gives every column of the current grid whose name has a value list for the document's base name
+     * the drop-down editor with that list, by the columns' present positions; other columns get none.
+     */
+    void _apply_value_list_delegates();
     void update_window_title();
     /** Prints "[DEBUG]" and the values when the setting debug_mode_enabled is on. */
     void debug_print(const QStringList &values);
@@ -249,6 +257,8 @@ private:
     void _track_cell_change(TableModel &model, const QString &path, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
+    /** _apply_value_list_delegates for the grid of the document at `path`. */
+    void _assign_value_list_delegates(CleanTableView *view, const QString &path);
     bool _is_debug_enabled();
     void _repaint_column_headers();
     /** The current grid's current cell; invalid without a grid or a current cell. */

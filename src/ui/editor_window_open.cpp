@@ -5,6 +5,7 @@
 #include "column_letters.h"
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/combo_box_delegate.h"
 #include "custom_widgets/custom_header_view.h"
 #include "file_parser.h"
 #include "file_type_detection.h"
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -198,6 +201,16 @@ void EditorWindow::display_data_in_table()
 
     view->setModel(model);
     connect(model, &QAbstractItemModel::dataChanged, this, &EditorWindow::on_item_changed);
+    // The value-list editors are installed by column position, so they follow every change of the columns.
+    const QPointer<CleanTableView> grid(view);
+    auto follow_columns = [this, grid] {
+        if (grid)
+            _assign_value_list_delegates(grid, _tabs.key(grid, current_file_path.value_or(QString())));
+    };
+    connect(model, &QAbstractItemModel::columnsInserted, view, follow_columns);
+    connect(model, &QAbstractItemModel::columnsRemoved, view, follow_columns);
+    connect(model, &QAbstractItemModel::columnsMoved, view, follow_columns);
+    view->rebuild_column_color_map_from_config();
 
     auto *header = view->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, view, &CleanTableView::select_column);
@@ -210,8 +223,46 @@ void EditorWindow::display_data_in_table()
 
     if (current_file_path)
         undo_histories.history_for(*current_file_path).clear();
+    _apply_value_list_delegates();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);
+}
+
+void EditorWindow::_apply_value_list_delegates()
+{
+    if (CleanTableView *view = tableView; view && current_file_path)
+        _assign_value_list_delegates(view, *current_file_path);
+}
+
+void EditorWindow::_assign_value_list_delegates(CleanTableView *view, const QString &path)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model || path.isEmpty())
+        return;
+    QStringList names;
+    for (int c = 0; c < model->columnCount(); ++c)
+        names.append(view->_get_header_text_for_column(c).value_or(QString()));
+
+    // One delegate per column name, kept by the grid and reused when the name moves to another column.
+    QHash<QString, ComboBoxDelegate *> delegates;
+    for (ComboBoxDelegate *delegate : view->findChildren<ComboBoxDelegate *>(Qt::FindDirectChildrenOnly))
+        delegates.insert(delegate->objectName(), delegate);
+    // Columns removed since the last assignment keep their delegates in the view unless cleared too.
+    const char *assigned_columns = "_value_list_columns";
+    const int assigned = std::max(int(names.size()), view->property(assigned_columns).toInt());
+    for (int c = 0; c < assigned; ++c)
+        view->setItemDelegateForColumn(c, nullptr);
+    view->setProperty(assigned_columns, int(names.size()));
+    for (const auto &[column, values] : column_value_lists(unique_column_values, path, names)) {
+        const QString &name = names[column];
+        ComboBoxDelegate *delegate = delegates.value(name);
+        if (!delegate) {
+            delegate = new ComboBoxDelegate(view, values);
+            delegate->setObjectName(name);
+            delegates.insert(name, delegate);
+        }
+        view->setItemDelegateForColumn(int(column), delegate);
+    }
 }
 
 void EditorWindow::update_window_title()

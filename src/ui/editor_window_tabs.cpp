@@ -152,6 +152,7 @@ void EditorWindow::on_tab_changed(int index)
         }
     }
     apply_initial_settings();
+    view->rebuild_column_color_map_from_config();
     update_window_title();
     _update_all_views_cache();
     _update_status_bar();
@@ -168,6 +169,8 @@ void EditorWindow::on_tab_close(int index)
         return;
     auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
     const QString path = _tabs.key(view);
+    // Saving shows the document it saves; the tab that was current comes back after the close.
+    const QPointer<QWidget> was_current = editorTabs->currentWidget();
     if (!path.isEmpty() && !_confirm_close_document(path))
         return;
     if (!path.isEmpty()) {
@@ -186,6 +189,8 @@ void EditorWindow::on_tab_close(int index)
     editorTabs->removeTab(index);
     if (view)
         view->deleteLater();
+    if (was_current && was_current != view)
+        editorTabs->setCurrentWidget(was_current);
 
     if (editorTabs->count() == 0) {
         tableView = nullptr;

@@ -18,29 +18,44 @@
 
 class WindowFixture {
 public:
-    WindowFixture() : previous_dir_(QDir::currentPath()) { QDir::setCurrent(dir.path()); }
-    ~WindowFixture()
-    {
-        window.reset();
-        QDir::setCurrent(previous_dir_);
-    }
+    WindowFixture() = default;
+    ~WindowFixture() { leave(); }
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
+
+    /** Makes a new scratch directory the working directory, where the window reads its JSON files. */
+    void enter()
+    {
+        leave();
+        dir = std::make_unique<ScratchDir>();
+        previous_dir_ = QDir::currentPath();
+        QDir::setCurrent(dir->path());
+    }
+
+    /** Closes the window and goes back to the previous working directory. */
+    void leave()
+    {
+        window.reset();
+        if (!dir)
+            return;
+        QDir::setCurrent(previous_dir_);
+        dir.reset();
+    }
 
     /** Writes the settings file the window will read. */
     void write_settings(const QByteArray &settings_object)
     {
-        write_bytes(dir.file(QStringLiteral("config.json")), "{\"settings\": " + settings_object + "}");
+        write_bytes(dir->file(QStringLiteral("config.json")), "{\"settings\": " + settings_object + "}");
     }
 
-    /** Creates and shows the window. */
-    EditorWindow &make_window()
+    /** A shown, active window of `size` whose questions the scripted `prompter` answers. */
+    EditorWindow &make_window(QSize size = {800, 600})
     {
         window = std::make_unique<EditorWindow>();
         auto scripted = std::make_unique<ScriptedPrompter>();
         prompter = scripted.get();
         window->set_prompter(std::move(scripted));
-        window->resize(800, 600);
+        window->resize(size);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qFatal("the window was not shown");
@@ -51,10 +66,19 @@ public:
     /** Opens `name` holding `content` in the window and gives its grid the focus; the grid, or none. */
     CleanTableView *open_table(const QString &name, const QByteArray &content)
     {
-        window->_load_file_path(dir.write(name, content));
+        window->_load_file_path(dir->write(name, content));
         CleanTableView *view = window->tableView;
         if (view)
             view->setFocus();
+        return view;
+    }
+
+    /** As open_table, then waits out the hold on editing that follows opening, so keys can start editing. */
+    CleanTableView *open_table_for_editing(const QString &name, const QByteArray &content)
+    {
+        CleanTableView *view = open_table(name, content);
+        if (!view || !QTest::qWaitFor([view] { return !view->_saved_edit_triggers; }, 5000))
+            return nullptr;
         return view;
     }
 
@@ -121,7 +145,7 @@ public:
         return entries;
     }
 
-    ScratchDir dir;
+    std::unique_ptr<ScratchDir> dir;
     std::unique_ptr<EditorWindow> window;
     ScriptedPrompter *prompter = nullptr;
 

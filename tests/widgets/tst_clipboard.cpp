@@ -97,6 +97,7 @@ void TestClipboard::init()
 {
     fail_on_qt_warnings();
     fixture_ = std::make_unique<WindowFixture>();
+    fixture_->enter();
     QApplication::clipboard()->clear();
 }
 
@@ -226,7 +227,7 @@ void TestClipboard::paste_of_spreadsheet_lines_saves()
     fixture_->window->paste_selection();
     fixture_->window->save_file();
     QCOMPARE(fixture_->prompter->summaries(), QStringList());
-    QCOMPARE(read_bytes(fixture_->dir.file(u"t.txt"_s)), QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n"));
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n"));
 }
 
 void TestClipboard::undo_of_a_paste()

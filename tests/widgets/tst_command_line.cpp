@@ -121,16 +121,17 @@ void TestCommandLine::program()
 void TestCommandLine::files_open_in_order()
 {
     WindowFixture fixture;
+    fixture.enter();
     EditorWindow &w = fixture.make_window();
-    fixture.dir.write(u"a.txt"_s, "x\n1\n");
-    fixture.dir.write(u"b.txt"_s, "y\n2\n");
+    fixture.dir->write(u"a.txt"_s, "x\n1\n");
+    fixture.dir->write(u"b.txt"_s, "y\n2\n");
     // Relative to the working directory, as a terminal passes them; a missing file is reported and
     // the others still open.
-    w.open_paths({u"b.txt"_s, u"missing.txt"_s, fixture.dir.file(u"a.txt"_s)});
+    w.open_paths({u"b.txt"_s, u"missing.txt"_s, fixture.dir->file(u"a.txt"_s)});
     QCOMPARE(w.editorTabs->count(), 2);
     QCOMPARE(w.editorTabs->tabText(0), u"b.txt"_s);
     QCOMPARE(w.editorTabs->tabText(1), u"a.txt"_s);
-    QCOMPARE(w.current_file_path, std::optional(fixture.dir.file(u"a.txt"_s)));
+    QCOMPARE(w.current_file_path, std::optional(fixture.dir->file(u"a.txt"_s)));
     QCOMPARE(fixture.prompter->summaries(), QStringList{u"warn: Load Error | Failed to load file!"_s});
 }
 

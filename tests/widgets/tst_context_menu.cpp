@@ -72,6 +72,7 @@ void TestContextMenu::init()
 {
     fail_on_qt_warnings();
     fixture_ = std::make_unique<WindowFixture>();
+    fixture_->enter();
     QApplication::clipboard()->clear();
 }
 
@@ -332,7 +333,7 @@ void TestContextMenu::requests_reach_the_window_once()
     QVERIFY(view);
     // A second document's grid, and wiring the first again, must not make an operation run twice.
     QVERIFY(fixture_->open_table(u"other.txt"_s, "a\tb\n1\t2\n"));
-    fixture_->window->_load_file_path(fixture_->dir.file(u"t.txt"_s));
+    fixture_->window->_load_file_path(fixture_->dir->file(u"t.txt"_s));
     QCOMPARE(fixture_->window->tableView, view);
     fixture_->window->connect_context_menu_signals();
 

@@ -5,8 +5,7 @@
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
 #include "editor_window.h"
-#include "scripted_prompter.h"
-#include "test_support.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,54 +34,20 @@ private slots:
     void crosshair_settings_applied();
 
 private:
-    EditorWindow &make_window();
-    /** Opens `name` holding `content`, waits out the editing hold and gives the grid the focus. */
-    CleanTableView *open_table(const QString &name, const QByteArray &content);
     QLineEdit *press_f2_on(CleanTableView *view, int row, int col);
 
-    std::unique_ptr<ScratchDir> dir_;
-    QString previous_dir_;
-    std::unique_ptr<EditorWindow> window_;
-    ScriptedPrompter *prompter_ = nullptr;
+    WindowFixture fixture_;
 };
 
 void TestEditingInWindow::init()
 {
     fail_on_qt_warnings();
-    dir_ = std::make_unique<ScratchDir>();
-    previous_dir_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    fixture_.enter();
 }
 
 void TestEditingInWindow::cleanup()
 {
-    window_.reset();
-    QDir::setCurrent(previous_dir_);
-    dir_.reset();
-}
-
-EditorWindow &TestEditingInWindow::make_window()
-{
-    window_ = std::make_unique<EditorWindow>();
-    auto prompter = std::make_unique<ScriptedPrompter>();
-    prompter_ = prompter.get();
-    window_->set_prompter(std::move(prompter));
-    window_->resize(700, 500);
-    window_->show();
-    if (!QTest::qWaitForWindowExposed(window_.get()))
-        qFatal("the window was not shown");
-    window_->activateWindow();
-    return *window_;
-}
-
-CleanTableView *TestEditingInWindow::open_table(const QString &name, const QByteArray &content)
-{
-    window_->_load_file_path(dir_->write(name, content));
-    CleanTableView *view = window_->tableView;
-    if (!QTest::qWaitFor([view] { return !view->_saved_edit_triggers; }, 5000))
-        return nullptr;
-    view->setFocus();
-    return view;
+    fixture_.leave();
 }
 
 QLineEdit *TestEditingInWindow::press_f2_on(CleanTableView *view, int row, int col)
@@ -97,10 +62,10 @@ QLineEdit *TestEditingInWindow::press_f2_on(CleanTableView *view, int row, int c
 
 void TestEditingInWindow::editing_held_after_opening()
 {
-    EditorWindow &w = make_window();
+    EditorWindow &w = fixture_.make_window();
     QElapsedTimer clock;
     clock.start();
-    w._load_file_path(dir_->write(u"t.txt"_s, "id\tv\na\t1\nb\t2\n"));
+    w._load_file_path(fixture_.dir->write(u"t.txt"_s, "id\tv\na\t1\nb\t2\n"));
     CleanTableView *view = w.tableView;
     const QPoint cell = view->visualRect(view->model()->index(1, 1)).center();
 
@@ -116,9 +81,10 @@ void TestEditingInWindow::editing_held_after_opening()
 
 void TestEditingInWindow::return_in_frozen_first_column()
 {
-    write_bytes(dir_->file(u"config.json"_s), R"({"settings": {"freeze_first_column_enabled": true}})");
-    EditorWindow &w = make_window();
-    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\nb\t2\nc\t3\n");
+    write_bytes(fixture_.dir->file(u"config.json"_s),
+                R"({"settings": {"freeze_first_column_enabled": true}})");
+    EditorWindow &w = fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tv\na\t1\nb\t2\nc\t3\n");
     QVERIFY(view);
     QVERIFY(view->frozen_column_view->isVisibleTo(view));
 
@@ -153,17 +119,17 @@ void TestEditingInWindow::saving_writes_the_open_editor()
 {
     QFETCH(bool, save_as);
 
-    EditorWindow &w = make_window();
-    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\nb\t2\n");
+    EditorWindow &w = fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tv\na\t1\nb\t2\n");
     QVERIFY(view);
     QLineEdit *editor = press_f2_on(view, 1, 1);
     QVERIFY(editor);
     QTest::keyClicks(editor, u"77"_s);
 
-    QString path = dir_->file(u"t.txt"_s);
+    QString path = fixture_.dir->file(u"t.txt"_s);
     if (save_as) {
-        path = dir_->file(u"copy.txt"_s);
-        prompter_->save_files.enqueue(path);
+        path = fixture_.dir->file(u"copy.txt"_s);
+        fixture_.prompter->save_files.enqueue(path);
         w.save_file_as();
     } else {
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
@@ -174,14 +140,14 @@ void TestEditingInWindow::saving_writes_the_open_editor()
     QVERIFY(!view->is_editing());
     QCOMPARE(w.grid_text(1, 1), u"77"_s);
     QCOMPARE(w.undo_stack().undo_stack.size(), 1);
-    QVERIFY(prompter_->shown.size() == (save_as ? 1 : 0));
+    QVERIFY(fixture_.prompter->shown.size() == (save_as ? 1 : 0));
 }
 
 void TestEditingInWindow::switching_tabs_with_an_open_editor()
 {
-    EditorWindow &w = make_window();
-    QVERIFY(open_table(u"a.txt"_s, "v\nkeep\n"));
-    QVERIFY(open_table(u"b.txt"_s, "v\nother\n"));
+    EditorWindow &w = fixture_.make_window();
+    QVERIFY(fixture_.open_table_for_editing(u"a.txt"_s, "v\nkeep\n"));
+    QVERIFY(fixture_.open_table_for_editing(u"b.txt"_s, "v\nother\n"));
     w.editorTabs->setCurrentIndex(0);
     CleanTableView *a_view = w.tableView;
     a_view->setFocus();
@@ -202,8 +168,8 @@ void TestEditingInWindow::switching_tabs_with_an_open_editor()
 
 void TestEditingInWindow::show_column_letters_at_once()
 {
-    EditorWindow &w = make_window();
-    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\n");
+    EditorWindow &w = fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tv\na\t1\n");
     QVERIFY(view);
     QHeaderView *header = view->horizontalHeader();
     auto badge_shown = [header] {
@@ -243,9 +209,9 @@ void TestEditingInWindow::crosshair_settings_applied()
     QFETCH(bool, hover);
     QFETCH(int, width);
 
-    write_bytes(dir_->file(u"config.json"_s), settings);
-    make_window();
-    CleanTableView *view = open_table(u"t.txt"_s, "id\tv\na\t1\n");
+    write_bytes(fixture_.dir->file(u"config.json"_s), settings);
+    fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tv\na\t1\n");
     QVERIFY(view);
 
     QCOMPARE(view->crosshairGuidesEnabled(), guides);

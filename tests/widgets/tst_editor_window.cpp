@@ -427,13 +427,17 @@ void TestEditorWindow::closing_tabs()
     for (const QString &path : {a, b, c})
         w._load_file_path(path);
 
-    // A tab that is not current: its grid's texts go to its cache entry, the current document stays.
+    // A modified tab that is not current: saved when the question is answered so, the current
+    // document stays.
     w.editorTabs->setCurrentIndex(0);
     auto *b_view = qobject_cast<CleanTableView *>(w.editorTabs->widget(1));
     b_view->model()->setData(b_view->model()->index(0, 0), u"changed"_s);
+    prompter_->unsaved.enqueue(Prompter::UnsavedAnswer::Save);
     w.on_tab_close(1);
     QCOMPARE(*w.current_file_path, a);
-    QCOMPARE(std::get<QString>(w._file_data_cache.value(b)->cell(0, 0)), u"changed"_s);
+    QFile saved(b);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("id\r\nchanged\r\n"));
 
     // The current tab of two: the neighbour becomes current.
     w.on_tab_close(0);

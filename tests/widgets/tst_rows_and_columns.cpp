@@ -62,6 +62,7 @@ void TestRowsAndColumns::init()
 {
     fail_on_qt_warnings();
     fixture_ = std::make_unique<WindowFixture>();
+    fixture_->enter();
 }
 
 void TestRowsAndColumns::cleanup()
@@ -302,7 +303,7 @@ void TestRowsAndColumns::save_after_structural_edits()
     fixture_->prompter->yes_no.enqueue(true);
     w.delete_column();
     w.save_file();
-    QCOMPARE(read_bytes(fixture_->dir.file(u"t.txt"_s)), QByteArray("name\thp\r\nx\t\r\n\t50\r\ny\t\r\n"));
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), QByteArray("name\thp\r\nx\t\r\n\t50\r\ny\t\r\n"));
 }
 
 void TestRowsAndColumns::new_column_has_no_tooltip()

@@ -77,6 +77,7 @@ void TestStatusBar::in_the_window()
     QFETCH(QString, cell);
     QFETCH(QString, selection);
     WindowFixture fixture;
+    fixture.enter();
     EditorWindow &w = fixture.make_window();
     QByteArray table = "Name\tHp\tMonLvl\n";
     for (int r = 0; r < 12; ++r)
@@ -91,6 +92,7 @@ void TestStatusBar::in_the_window()
 void TestStatusBar::follows_tabs_and_closing()
 {
     WindowFixture fixture;
+    fixture.enter();
     EditorWindow &w = fixture.make_window();
     QVERIFY(fixture.open_table(u"a.txt"_s, "x\ty\n1\t2\n"));
     fixture.select_cells({{0, 1}, {0, 0}});
@@ -110,6 +112,7 @@ void TestStatusBar::follows_tabs_and_closing()
 void TestStatusBar::whole_columns_of_a_large_table()
 {
     WindowFixture fixture;
+    fixture.enter();
     EditorWindow &w = fixture.make_window();
     QByteArray table = "a\tb\tc\n";
     table.reserve(200'000 * 12);

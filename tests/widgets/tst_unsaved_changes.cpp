@@ -59,6 +59,7 @@ void TestUnsavedChanges::init()
 {
     fail_on_qt_warnings();
     fixture_ = std::make_unique<WindowFixture>();
+    fixture_->enter();
     fixture_->make_window();
 }
 
@@ -105,9 +106,9 @@ void TestUnsavedChanges::changes_mark_the_document()
     QCOMPARE(w.modified_status->text(), QString());
 
     change(w);
-    const QString b = fixture_->dir.file(u"b.txt"_s);
+    const QString b = fixture_->dir->file(u"b.txt"_s);
     QVERIFY(w.is_modified(b));
-    QVERIFY(!w.is_modified(fixture_->dir.file(u"a.txt"_s)));
+    QVERIFY(!w.is_modified(fixture_->dir->file(u"a.txt"_s)));
     QVERIFY(!w.editorTabs->tabIcon(1).isNull());
     QVERIFY(w.editorTabs->tabIcon(0).isNull());
     QCOMPARE(w.editorTabs->tabText(1), u"b.txt"_s);
@@ -158,7 +159,7 @@ void TestUnsavedChanges::closing_a_tab()
     QFETCH(QString, reopened_cell);
     open_two();
     EditorWindow &w = window();
-    const QString b = fixture_->dir.file(u"b.txt"_s);
+    const QString b = fixture_->dir->file(u"b.txt"_s);
     if (modified)
         edit(0, 0, u"9"_s);
     fixture_->prompter->unsaved.append(answers);
@@ -244,7 +245,7 @@ void TestUnsavedChanges::closing_the_window()
     QCOMPARE(summaries.isEmpty() ? QString() : summaries.first(), question);
     if (!question.isEmpty())
         QCOMPARE(fixture_->prompter->shown.first().initial.toBool(), edited.size() > 1);
-    QCOMPARE(read_bytes(fixture_->dir.file(u"a.txt"_s)), a_file);
+    QCOMPARE(read_bytes(fixture_->dir->file(u"a.txt"_s)), a_file);
 }
 
 void TestUnsavedChanges::outside_change_data()
@@ -272,7 +273,7 @@ void TestUnsavedChanges::outside_change()
     QFETCH(QString, cell);
     open_two();
     EditorWindow &w = window();
-    const QString b = fixture_->dir.file(u"b.txt"_s);
+    const QString b = fixture_->dir->file(u"b.txt"_s);
     if (modified)
         edit(0, 0, u"9"_s);
     fixture_->prompter->yes_no.enqueue(reload);
@@ -306,7 +307,7 @@ void TestUnsavedChanges::deleted_file_reported_once()
 {
     open_two();
     EditorWindow &w = window();
-    const QString b = fixture_->dir.file(u"b.txt"_s);
+    const QString b = fixture_->dir->file(u"b.txt"_s);
     const QString report =
         u"warn: File Deleted | “b.txt” was deleted or moved by another program. Saving it will create it again."_s;
     QVERIFY(QFile::remove(b));

@@ -1,0 +1,104 @@
+#include "text_search.h"
+
+#include <QList>
+
+#include <utility>
+
+namespace {
+
+/** A text in its case folding, with the position in the original text of each folded character. */
+struct FoldedText {
+    QString folded;
+    /** For each position of `folded` (and its end): the original position, -1 inside a character. */
+    QList<qsizetype> original;
+};
+
+FoldedText fold(const QString &text)
+{
+    FoldedText result;
+    result.folded.reserve(text.size());
+    result.original.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t code = text.at(i).unicode();
+        qsizetype length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        const char32_t folded = QChar::toCaseFolded(code);
+        const qsizetype before = result.folded.size();
+        if (QChar::requiresSurrogates(folded)) {
+            result.folded.append(QChar(QChar::highSurrogate(folded)));
+            result.folded.append(QChar(QChar::lowSurrogate(folded)));
+        } else {
+            result.folded.append(QChar(char16_t(folded)));
+        }
+        result.original.append(i);
+        for (qsizetype k = before + 1; k < result.folded.size(); ++k)
+            result.original.append(-1);
+        i += length;
+    }
+    result.original.append(text.size());
+    return result;
+}
+
+/** The occurrences of `search` in `text` as (start, end) pairs, left to right, not overlapping. */
+QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &text, const QString &search,
+                                                   bool case_sensitive, bool first_only)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    if (search.isEmpty())
+        return found;
+    if (case_sensitive) {
+        for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size())) {
+            found.append({at, at + search.size()});
+            if (first_only)
+                break;
+        }
+        return found;
+    }
+    const QString folded_search = search.toCaseFolded();
+    // Most cells hold no occurrence; folding the whole text at once is enough to tell.
+    if (!text.toCaseFolded().contains(folded_search))
+        return found;
+    const FoldedText folded = fold(text);
+    qsizetype at = folded.folded.indexOf(folded_search);
+    while (at >= 0) {
+        const qsizetype end = at + folded_search.size();
+        const qsizetype start_original = folded.original.at(at);
+        const qsizetype end_original = folded.original.at(end);
+        if (start_original >= 0 && end_original >= 0) {
+            found.append({start_original, end_original});
+            if (first_only)
+                break;
+            at = folded.folded.indexOf(folded_search, end);
+        } else {
+            at = folded.folded.indexOf(folded_search, at + 1); // not on whole characters
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool text_contains(const QString &text, const QString &search, bool case_sensitive)
+{
+    return !occurrences(text, search, case_sensitive, true).isEmpty();
+}
+
+QString replace_occurrences(const QString &text, const QString &search, const QString &replacement,
+                            bool case_sensitive)
+{
+    const QList<std::pair<qsizetype, qsizetype>> found = occurrences(text, search, case_sensitive, false);
+    if (found.isEmpty())
+        return text;
+    QString result;
+    qsizetype copied = 0;
+    for (const auto &[start, end] : found) {
+        result += QStringView(text).mid(copied, start - copied);
+        result += replacement;
+        copied = end;
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}

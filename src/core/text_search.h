@@ -1,0 +1,19 @@
+#pragma once
+
+// Finding and replacing text in cell texts.
+
+#include <QString>
+
+/**
+ * Whether `search` occurs in `text`: exactly when `case_sensitive`, else when both texts are compared
+ * by their Unicode (simple) case folding. An empty search text occurs nowhere.
+ */
+bool text_contains(const QString &text, const QString &search, bool case_sensitive);
+
+/**
+ * `text` with the occurrences of `search` (found as text_contains finds them, from left to right, not
+ * overlapping) replaced by `replacement`, character for character: no pattern, group reference or
+ * escape in it has any meaning. An empty search text leaves `text` as it is.
+ */
+QString replace_occurrences(const QString &text, const QString &search, const QString &replacement,
+                            bool case_sensitive);
