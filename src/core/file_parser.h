@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -15,6 +16,13 @@ enum class TableEncoding { Windows1252, Utf8, Latin1 };
 
 /** The printed name of an encoding: "windows-1252", "utf-8" or "latin-1". */
 QString encoding_name(TableEncoding encoding);
+
+/**
+ * Set from another thread to stop a read part-way: the read then gives no table, prints nothing, and a
+ * parse result holds CANCELLED_ERROR.
+ */
+using CancelFlag = std::atomic<bool>;
+inline const QString CANCELLED_ERROR = QStringLiteral("cancelled");
 
 /** A table read from a file, with the encoding it was decoded in. */
 struct ReadTable {
@@ -27,17 +35,17 @@ struct ReadTable {
  * ("Error: File not found at …", "An error occurred: …", "Successfully loaded file using … encoding")
  * and gives no value when the file cannot be read.
  */
-std::optional<TableData> open_txt_file(const QString &file_path);
+std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr);
 
 /** As open_txt_file, also telling which encoding the file was read in. */
-std::optional<ReadTable> read_txt_file(const QString &file_path);
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr);
 
 /** Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure. */
 struct ParseResult {
     std::optional<ReadTable> table;
     QString error;
 };
-ParseResult parse_table_bytes(const QByteArray &bytes);
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel = nullptr);
 
 /**
  * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents). Refuses

@@ -162,7 +162,15 @@ template <typename OnField> qsizetype for_each_field(QStringView line, OnField o
     return column;
 }
 
-ParseOutcome parse_text(const QString &text)
+// How many lines are read between two looks at the cancel request.
+constexpr qsizetype CANCEL_CHECK_LINES = 4096;
+
+bool cancel_requested(const CancelFlag *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
 {
     // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
@@ -170,6 +178,10 @@ ParseOutcome parse_text(const QString &text)
     std::vector<KindEvidence> evidence;
     QString error;
     for_each_line(text, [&](QStringView line, qsizetype line_number) {
+        if (line_number % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel)) {
+            error = CANCELLED_ERROR;
+            return false;
+        }
         if (header.empty()) {
             for_each_field(line, [&](qsizetype, QStringView field) { header.push_back(field); });
             evidence.resize(header.size());
@@ -204,7 +216,10 @@ ParseOutcome parse_text(const QString &text)
     const qsizetype width = qsizetype(header.size());
     std::vector<CellValue> cells;
     cells.reserve(lines.size() * size_t(width));
-    for (QStringView line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+            return {std::nullopt, CANCELLED_ERROR};
+        const QStringView line = lines[i];
         const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
             cells.push_back(cell_of_kind(kinds[size_t(column)], field));
         });
@@ -246,13 +261,15 @@ QString encoding_name(TableEncoding encoding)
     return u"latin-1"_s;
 }
 
-ParseResult parse_table_bytes(const QByteArray &bytes)
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
 {
     for (TableEncoding encoding : {TableEncoding::Windows1252, TableEncoding::Utf8, TableEncoding::Latin1}) {
+        if (cancel_requested(cancel))
+            return {std::nullopt, CANCELLED_ERROR};
         const std::optional<QString> text = decode(bytes, encoding);
         if (!text)
             continue;
-        ParseOutcome outcome = parse_text(*text);
+        ParseOutcome outcome = parse_text(*text, cancel);
         if (!outcome.table)
             return {std::nullopt, outcome.error};
         return {ReadTable{std::move(*outcome.table), encoding}, {}};
@@ -261,7 +278,7 @@ ParseResult parse_table_bytes(const QByteArray &bytes)
     return {};
 }
 
-std::optional<ReadTable> read_txt_file(const QString &file_path)
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel)
 {
     const QFileInfo info(file_path);
     if (!info.exists()) {
@@ -279,7 +296,9 @@ std::optional<ReadTable> read_txt_file(const QString &file_path)
     }
     const QByteArray &bytes = *file.bytes;
 
-    ParseResult result = parse_table_bytes(bytes);
+    ParseResult result = parse_table_bytes(bytes, cancel);
+    if (cancel_requested(cancel))
+        return std::nullopt; // the reader asked for nothing more: no table and nothing to report
     if (!result.table) {
         print_line(u"An error occurred: "_s + result.error);
         return std::nullopt;
@@ -290,9 +309,9 @@ std::optional<ReadTable> read_txt_file(const QString &file_path)
     return std::move(result.table);
 }
 
-std::optional<TableData> open_txt_file(const QString &file_path)
+std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel)
 {
-    std::optional<ReadTable> read = read_txt_file(file_path);
+    std::optional<ReadTable> read = read_txt_file(file_path, cancel);
     if (!read)
         return std::nullopt;
     return std::move(read->table);

@@ -80,6 +80,8 @@ public:
 
     /** The clock backups are named by; the local time when empty. */
     BackupClock backup_clock;
+    /** How long opening or saving may take before a busy dialog shows it (tests set it lower). */
+    int progress_delay_ms = 500;
 
     bool _tracking_changes = true;
     ConfigManager config_manager;
@@ -141,6 +143,14 @@ public:
     /** What saving writes for the current grid: the bytes of get_data_from_table(); no value without a grid.
      */
     std::optional<EncodeResult> _encode_grid() const;
+    /**
+     * Encodes the current grid and writes it to `path` off the window's thread, with a busy dialog once
+     * it takes long; false when there is no grid or the write failed.
+     */
+    bool _write_grid(const QString &path, const QString &backup_path);
+    /** Runs `work` as a LongTask titled `title` (see long_task.h); false when the user cancelled it. */
+    bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
+                        const std::function<void(const std::atomic<bool> &)> &work);
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
     /** The current grid's view state: column widths, scroll positions and current cell; {} without a grid. */
     ordered_json _capture_table_state() const;
@@ -293,6 +303,8 @@ private:
     /** Gathers the several reports one outside write gives into one look. */
     QTimer change_timer_;
     bool asking_about_changes_ = false;
+    /** Set while long work runs off the window's thread: outside changes wait until it has ended. */
+    bool long_task_running_ = false;
     /** Coalesces the status bar updates of one event loop pass into one. */
     QTimer status_timer_;
     UndoStack spare_undo_stack_;

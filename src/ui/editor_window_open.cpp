@@ -9,6 +9,7 @@
 #include "custom_widgets/custom_header_view.h"
 #include "file_parser.h"
 #include "file_type_detection.h"
+#include "long_task.h"
 #include "table_model.h"
 
 #include <QDir>
@@ -125,7 +126,12 @@ void EditorWindow::_load_file_path(const QString &file_path)
     if (binding)
         print_line(u"  Applied binding: "_s + binding->base_name);
 
-    std::optional<TableData> table = open_txt_file(path);
+    std::optional<TableData> table;
+    const bool finished =
+        _run_long_task(u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
+                       [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel); });
+    if (!finished)
+        return; // cancelled: no tab, nothing to report
     if (!table) {
         prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s);
         return;
@@ -142,6 +148,16 @@ void EditorWindow::_load_file_path(const QString &file_path)
     _persist_workspace_files();
 
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+}
+
+bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
+                                  const std::function<void(const std::atomic<bool> &)> &work)
+{
+    const bool was_running = long_task_running_;
+    long_task_running_ = true;
+    const bool finished = LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
+    long_task_running_ = was_running;
+    return finished;
 }
 
 void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,

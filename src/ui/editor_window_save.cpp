@@ -27,6 +27,20 @@ std::optional<EncodeResult> EditorWindow::_encode_grid() const
     return model->encode_shown();
 }
 
+bool EditorWindow::_write_grid(const QString &path, const QString &backup_path)
+{
+    const TableModel *model = grid_model();
+    if (!model)
+        return false;
+    // The worker only reads the grid's texts; the window takes no input until it has written them.
+    bool written = false;
+    _run_long_task(u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false,
+                   [&](const std::atomic<bool> &) {
+                       written = save_encoded_table(model->encode_shown(), path, backup_path);
+                   });
+    return written;
+}
+
 void EditorWindow::save_file()
 {
     // The file must hold what the user sees: a value still in an open editor goes into its cell first.
@@ -38,10 +52,9 @@ void EditorWindow::save_file()
     }
     const QString path = *current_file_path;
     const std::optional<QString> backup = create_backup(path);
-    const std::optional<EncodeResult> encoded = _encode_grid();
-    if (!encoded)
+    if (!grid_model())
         return;
-    if (save_encoded_table(*encoded, path, backup.value_or(QString()))) {
+    if (_write_grid(path, backup.value_or(QString()))) {
         print_line(u"File saved: "_s + path);
         _set_modified(path, false);
         _watch_document(path);
@@ -69,8 +82,7 @@ void EditorWindow::save_file_as()
     std::optional<QString> backup;
     if (QFileInfo::exists(path))
         backup = create_backup(path);
-    const std::optional<EncodeResult> encoded = _encode_grid();
-    if (!encoded || !current_file_path)
+    if (!grid_model() || !current_file_path)
         return;
 
     const QString previous = *current_file_path;
@@ -92,7 +104,7 @@ void EditorWindow::save_file_as()
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
-    if (save_encoded_table(*encoded, path, backup.value_or(QString()))) {
+    if (_write_grid(path, backup.value_or(QString()))) {
         print_line(u"File saved as: "_s + path);
         _set_modified(path, false);
         _watch_document(path);

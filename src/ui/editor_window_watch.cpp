@@ -64,7 +64,7 @@ void EditorWindow::_unwatch_document(const QString &path)
 
 void EditorWindow::_check_outside_changes()
 {
-    if (asking_about_changes_) {
+    if (asking_about_changes_ || long_task_running_) {
         change_timer_.start();
         return;
     }

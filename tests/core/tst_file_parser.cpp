@@ -24,6 +24,7 @@ private slots:
     void directory_and_unreadable_file();
     void odd_bytes_never_crash();
     void large_field_round_trips();
+    void cancelled_read_gives_nothing();
 
     void writes_exact_bytes();
     void writes_header_only_table();
@@ -483,6 +484,27 @@ void TestFileParser::detects_encoding()
     CapturedLines lines;
     const std::optional<ReadTable> read = read_txt_file(path);
     QCOMPARE(read ? encoding_name(read->encoding) : QString(), read_as);
+}
+
+void TestFileParser::cancelled_read_gives_nothing()
+{
+    ScratchDir dir;
+    QByteArray bytes = "id\tname\n";
+    for (int row = 0; row < 20000; ++row)
+        bytes += QByteArray::number(row) + "\tx\n";
+    const QString path = dir.write(u"t.txt"_s, bytes);
+
+    CancelFlag cancel{true};
+    CapturedLines lines;
+    QVERIFY(!read_txt_file(path, &cancel));
+    QVERIFY(!open_txt_file(path, &cancel));
+    QCOMPARE(lines.lines(), QStringList{}); // a cancelled read is no error to report
+    const ParseResult parsed = parse_table_bytes(bytes, &cancel);
+    QVERIFY(!parsed.table);
+    QCOMPARE(parsed.error, CANCELLED_ERROR);
+
+    cancel = false;
+    QCOMPARE(read_txt_file(path, &cancel)->table.row_count(), 20000);
 }
 
 QTEST_GUILESS_MAIN(TestFileParser)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QWidget;
+
+/**
+ * Runs a piece of work on a worker thread while the window keeps painting. Once the work has taken
+ * longer than `delay_ms`, a window-modal busy dialog (object name "longTaskProgress") shows `label`
+ * until it ends. Until then user input waits, so nothing the user does runs in between.
+ */
+struct LongTask {
+    QString title;
+    QString label;
+    /** Whether the dialog offers "Cancel", which sets the flag handed to the work and waits for it to stop.
+     */
+    bool can_cancel = false;
+    int delay_ms = 500;
+
+    /**
+     * Runs `work` (which must look at the flag now and then when it can be cancelled) and returns once it
+     * has ended; false when the user cancelled it. The work must not touch widgets.
+     */
+    bool run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const;
+};

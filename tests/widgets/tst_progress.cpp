@@ -1,0 +1,139 @@
+// Long opening and saving: a busy dialog once the work takes noticeable time, Cancel while opening
+// leaving no tab, and nothing shown for quick work.
+
+#include "window_fixture.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+class TestProgress : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cancelling_a_long_open_leaves_no_tab();
+    void quick_open_shows_no_dialog();
+    void long_save_shows_progress_and_writes_the_table();
+
+private:
+    /** Watches for the busy dialog while the window works; can press its Cancel button once seen. */
+    struct DialogWatch {
+        QTimer timer;
+        bool seen = false;
+        QString label;
+        bool had_cancel = false;
+    };
+    void watch(DialogWatch &watch, bool press_cancel);
+
+    WindowFixture fixture_;
+    QByteArray large_table_;
+};
+
+void TestProgress::initTestCase()
+{
+    // 200,000 rows of 50 columns: ten million cells, some 90 MB.
+    large_table_.reserve(95'000'000);
+    for (int c = 0; c < 50; ++c)
+        large_table_ += (c ? "\tcol" : "col") + QByteArray::number(c);
+    large_table_ += "\r\n";
+    for (int r = 0; r < 200'000; ++r) {
+        for (int c = 0; c < 50; ++c) {
+            if (c)
+                large_table_ += '\t';
+            large_table_ += c % 3 ? QByteArray::number(qint64(r) * 50 + c) : "name" + QByteArray::number(r);
+        }
+        large_table_ += "\r\n";
+    }
+}
+
+void TestProgress::init()
+{
+    fail_on_qt_warnings();
+    fixture_.enter();
+}
+
+void TestProgress::cleanup()
+{
+    fixture_.leave();
+}
+
+void TestProgress::watch(DialogWatch &watch, bool press_cancel)
+{
+    watch.timer.setInterval(10);
+    QObject::connect(&watch.timer, &QTimer::timeout, &watch.timer, [this, &watch, press_cancel] {
+        auto *dialog = fixture_.window->findChild<QProgressDialog *>(u"longTaskProgress"_s);
+        if (!dialog || !dialog->isVisible() || watch.seen)
+            return;
+        watch.seen = true;
+        watch.label = dialog->labelText();
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        watch.had_cancel = cancel && cancel->isVisible();
+        if (press_cancel && cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.timer.start();
+}
+
+void TestProgress::cancelling_a_long_open_leaves_no_tab()
+{
+    EditorWindow &window = fixture_.make_window();
+    const QString path = fixture_.dir->write(u"big.txt"_s, large_table_);
+    DialogWatch seen;
+    watch(seen, true);
+    window._load_file_path(path);
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.label, u"Reading big.txt…"_s);
+    QVERIFY(seen.had_cancel);
+    QCOMPARE(window.editorTabs->count(), 0);
+    QVERIFY(!window.current_file_path);
+    QVERIFY(!window._file_data_cache.contains(EditorWindow::document_path(path)));
+    QCOMPARE(fixture_.prompter->shown.size(), 0); // cancelling is no failure to report
+    auto *dialog = window.findChild<QProgressDialog *>(u"longTaskProgress"_s);
+    QVERIFY(!dialog || !dialog->isVisible());
+}
+
+void TestProgress::quick_open_shows_no_dialog()
+{
+    EditorWindow &window = fixture_.make_window();
+    DialogWatch seen;
+    watch(seen, false);
+    QVERIFY(fixture_.open_table(u"small.txt"_s, "id\tname\r\n1\ta\r\n"));
+    QVERIFY(!seen.seen);
+    QCOMPARE(window.editorTabs->count(), 1);
+    QCOMPARE(fixture_.grid_rows(), (QList<QStringList>{{u"1"_s, u"a"_s}}));
+}
+
+void TestProgress::long_save_shows_progress_and_writes_the_table()
+{
+    EditorWindow &window = fixture_.make_window();
+    QVERIFY(fixture_.open_table(u"big.txt"_s, large_table_));
+    QVERIFY(window.set_grid_text(0, 0, u"renamed"_s));
+
+    window.progress_delay_ms = 0; // the dialog shows however fast this machine writes
+    DialogWatch seen;
+    watch(seen, false);
+    window.save_file();
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.label, u"Saving big.txt…"_s);
+    QVERIFY(!seen.had_cancel); // a save runs to its end
+    QVERIFY(!window.is_modified(*window.current_file_path));
+    QFile saved(*window.current_file_path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QByteArray expected = large_table_;
+    const qsizetype first_row = expected.indexOf("\r\n") + 2;
+    expected.replace(first_row, 5, "renamed"); // "name0" in the first cell
+    QCOMPARE(bytes.size(), expected.size());
+    QVERIFY(bytes == expected);
+}
+
+QTEST_MAIN(TestProgress)
+#include "tst_progress.moc"
