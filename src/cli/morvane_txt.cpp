@@ -7,6 +7,7 @@
 //                                    warning and every cell's text after it; OUT gets what saving the
 //                                    changed table writes. Exit status 1 when the arithmetic refused.
 
+#include "command_line_help.h"
 #include "console.h"
 #include "file_parser.h"
 #include "json_text.h"
@@ -231,23 +232,15 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(u"command"_s, u"info, normalize or math."_s);
     parser.addPositionalArgument(u"arguments"_s, u"The command's files."_s, u"FILE [OUT]"_s);
 
-    // The usage line names the program as it is installed, not by the path it was started from.
-    auto help_text = [&parser] {
-        QString text = parser.helpText();
-        const QString started_as = u"Usage: "_s + QCoreApplication::arguments().value(0);
-        if (text.startsWith(started_as))
-            text.replace(0, started_as.size(), u"Usage: "_s + QCoreApplication::applicationName());
-        return text;
-    };
-    auto usage = [&help_text](const QString &error) {
-        write_stderr_line(error + u"\n\n"_s + help_text().trimmed());
+    auto usage = [&parser](const QString &error) {
+        write_stderr_line(error + u"\n\n"_s + installed_help_text(parser).trimmed());
         return 2;
     };
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usage(parser.errorText());
     if (parser.isSet(help)) {
-        const QByteArray text = help_text().toUtf8();
+        const QByteArray text = installed_help_text(parser).toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }

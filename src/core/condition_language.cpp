@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -146,65 +147,13 @@ public:
                 }
                 i = end;
             } else {
-                const QChar next = i + 1 < s_.size() ? s_[i + 1] : QChar();
-                Op op;
-                qsizetype length = 1;
-                switch (c.unicode()) {
-                case u'=':
-                    if (next != u'=') {
-                        error = u"'=' at position %1 is no comparison"_s.arg(i + 1);
-                        return false;
-                    }
-                    op = Op::Equal;
-                    length = 2;
-                    break;
-                case u'!':
-                    if (next != u'=') {
-                        error = u"'!' at position %1 is no comparison"_s.arg(i + 1);
-                        return false;
-                    }
-                    op = Op::NotEqual;
-                    length = 2;
-                    break;
-                case u'<':
-                    op = next == u'=' ? Op::LessEqual : Op::Less;
-                    length = next == u'=' ? 2 : 1;
-                    break;
-                case u'>':
-                    op = next == u'=' ? Op::GreaterEqual : Op::Greater;
-                    length = next == u'=' ? 2 : 1;
-                    break;
-                case u'&':
-                    op = Op::And;
-                    break;
-                case u'|':
-                    op = Op::Or;
-                    break;
-                case u'~':
-                    op = Op::Tilde;
-                    break;
-                case u'+':
-                    op = Op::Plus;
-                    break;
-                case u'-':
-                    op = Op::Minus;
-                    break;
-                case u'*':
-                    op = Op::Times;
-                    break;
-                case u'/':
-                    op = Op::Divide;
-                    break;
-                case u'(':
-                    op = Op::Open;
-                    break;
-                case u')':
-                    op = Op::Close;
-                    break;
-                default:
+                const std::optional<Spelled> spelled = operator_at(i);
+                if (!spelled) {
                     error = u"unexpected character at position %1"_s.arg(i + 1);
                     return false;
                 }
+                const Op op = spelled->op;
+                const qsizetype length = spelled->length;
                 token = operator_token(i, op);
                 i += length;
             }
@@ -213,6 +162,34 @@ public:
     }
 
 private:
+    struct Spelled {
+        Op op;
+        qsizetype length;
+    };
+
+    // The operator written at `i`: two-character spellings first ("<=" before "<"); "=" and "!" alone
+    // are none.
+    std::optional<Spelled> operator_at(qsizetype i) const
+    {
+        struct Spelling {
+            const char16_t *text;
+            Op op;
+        };
+        static constexpr Spelling kSpellings[] = {
+            {u"==", Op::Equal}, {u"!=", Op::NotEqual}, {u"<=", Op::LessEqual}, {u">=", Op::GreaterEqual},
+            {u"<", Op::Less},   {u">", Op::Greater},   {u"&", Op::And},        {u"|", Op::Or},
+            {u"~", Op::Tilde},  {u"+", Op::Plus},      {u"-", Op::Minus},      {u"*", Op::Times},
+            {u"/", Op::Divide}, {u"(", Op::Open},      {u")", Op::Close},
+        };
+        const QStringView rest = s_.sliced(i);
+        for (const Spelling &spelling : kSpellings) {
+            const QStringView text(spelling.text);
+            if (rest.startsWith(text))
+                return Spelled{spelling.op, text.size()};
+        }
+        return std::nullopt;
+    }
+
     static Token operator_token(qsizetype position, Op op)
     {
         Token token;
