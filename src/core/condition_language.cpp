@@ -313,15 +313,6 @@ private:
         return int(tree_.nodes.size() - 1);
     }
 
-    bool enter()
-    {
-        if (++depth_ > kMaxDepth) {
-            fail(u"nested too deeply"_s);
-            return false;
-        }
-        return true;
-    }
-
     // A run of operands joined by one level's operators: one node holding them all.
     template <typename Next> int chain(NodeKind kind, Op a, Op b, Next next, bool keep_ops)
     {
@@ -355,21 +346,33 @@ private:
             NodeKind::And, Op::And, Op::And, [this] { return negation(); }, false);
     }
 
+    // A node applying `kind` to one operand; -1 when the operand failed.
+    int wrap(NodeKind kind, int item)
+    {
+        if (item < 0)
+            return -1;
+        Node node;
+        node.kind = kind;
+        node.items = {item};
+        return add(std::move(node));
+    }
+
+    // Steps over the current token and parses what follows one nesting level deeper.
+    template <typename Next> int nested(Next next)
+    {
+        if (++depth_ > kMaxDepth)
+            return fail(u"nested too deeply"_s);
+        advance();
+        const int item = next();
+        --depth_;
+        return item;
+    }
+
     int negation()
     {
         if (!at(Op::Not))
             return comparison();
-        if (!enter())
-            return -1;
-        advance();
-        const int item = negation();
-        --depth_;
-        if (item < 0)
-            return -1;
-        Node node;
-        node.kind = NodeKind::Not;
-        node.items = {item};
-        return add(std::move(node));
+        return wrap(NodeKind::Not, nested([this] { return negation(); }));
     }
 
     int comparison()
@@ -405,31 +408,15 @@ private:
     int sign()
     {
         if (at(Op::Minus) || at(Op::Plus)) {
-            const bool minus = at(Op::Minus);
-            if (!enter())
-                return -1;
-            advance();
-            const int item = sign();
-            --depth_;
-            if (item < 0)
-                return -1;
-            Node node;
-            node.kind = minus ? NodeKind::Negate : NodeKind::Identity;
-            node.items = {item};
-            return add(std::move(node));
+            const NodeKind kind = at(Op::Minus) ? NodeKind::Negate : NodeKind::Identity;
+            return wrap(kind, nested([this] { return sign(); }));
         }
         if (at(Op::Tilde)) {
             // "~" negates only the name or parenthesised expression right after it.
             advance();
             if (peek().kind != Token::Name && !at(Op::Open))
                 return fail_here();
-            const int item = operand();
-            if (item < 0)
-                return -1;
-            Node node;
-            node.kind = NodeKind::Not;
-            node.items = {item};
-            return add(std::move(node));
+            return wrap(NodeKind::Not, operand());
         }
         return operand();
     }
@@ -457,11 +444,7 @@ private:
             return add(std::move(node));
         case Token::Operator:
             if (token.op == Op::Open) {
-                if (!enter())
-                    return -1;
-                advance();
-                const int inner = either();
-                --depth_;
+                const int inner = nested([this] { return either(); });
                 if (inner < 0)
                     return -1;
                 if (!at(Op::Close))
