@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backups.h"
+#include "conditional_math_request.h"
 #include "config_manager.h"
 #include "file_bindings.h"
 #include "file_parser.h"
@@ -27,6 +28,7 @@ class QAction;
 class QLabel;
 class QTreeWidgetItem;
 class SearchReplaceDialog;
+struct MathOutcome;
 class TableModel;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
@@ -137,12 +139,16 @@ public:
      * text the grid shows. False without a grid or outside it.
      */
     bool store_cell_text(int row, int col, const QString &text);
+    /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
+    bool store_cell_value(int row, int col, const CellValue &value);
 
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
     /** What saving writes for the current grid: the bytes of get_data_from_table(); no value without a grid.
      */
     std::optional<EncodeResult> _encode_grid() const;
+    /** Writes the cells an arithmetic operation changed into the grid and the table, untracked. */
+    void _apply_math_outcome(const MathOutcome &outcome);
     /**
      * Encodes the current grid and writes it to `path` off the window's thread, with a busy dialog once
      * it takes long; false when there is no grid or the write failed.
@@ -226,6 +232,8 @@ public slots:
     void clear_selection();
     void select_all();
     void select_column(int column);
+    void handle_math_action(const QString &action);
+    void handle_conditional_math(const ConditionalMathRequest &request);
     void insert_row_above();
     void insert_row_below();
     void insert_rows_above(int count);

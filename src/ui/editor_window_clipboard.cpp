@@ -72,6 +72,9 @@ void EditorWindow::connect_context_menu_signals()
             unique);
     connect(view, &CleanTableView::delete_column_requested, this, &EditorWindow::delete_column, unique);
     connect(view, &CleanTableView::select_column_requested, this, &EditorWindow::select_column, unique);
+    connect(view, &CleanTableView::math_action_requested, this, &EditorWindow::handle_math_action, unique);
+    connect(view, &CleanTableView::conditional_math_requested, this, &EditorWindow::handle_conditional_math,
+            unique);
 }
 
 void EditorWindow::copy_selection()

@@ -59,6 +59,15 @@ bool EditorWindow::store_cell_text(int row, int col, const QString &text)
     return true;
 }
 
+bool EditorWindow::store_cell_value(int row, int col, const CellValue &value)
+{
+    TableModel *model = grid_model();
+    if (!holds_cell(model, row, col))
+        return false;
+    model->store_value(row, col, value);
+    return true;
+}
+
 QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
 {
     for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it) {

@@ -1,0 +1,61 @@
+// Arithmetic on the selected cells and on whole columns where a condition holds. The window reads the
+// selection, asks for the operand, and writes what the core computed; neither operation is undoable.
+
+#include "editor_window.h"
+
+#include "custom_widgets/clean_table_view.h"
+#include "table_math.h"
+
+#include <QItemSelectionModel>
+
+void EditorWindow::handle_math_action(const QString &action)
+{
+    CleanTableView *view = tableView;
+    if (!view || !view->selectionModel())
+        return;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+
+    std::optional<double> operand;
+    if (const std::optional<MathPrompt> prompt = math_operand_prompt(action)) {
+        operand = prompter_->ask_double(prompt->title, prompt->label, 0, -2147483647, 2147483647, 1);
+        if (!operand)
+            return;
+    }
+
+    std::vector<SelectedCell> cells;
+    cells.reserve(size_t(selected.size()));
+    for (const QModelIndex &index : selected)
+        cells.push_back({index.row(), index.column(), grid_text(index.row(), index.column())});
+    _apply_math_outcome(apply_math_to_cells(action, operand, cells));
+}
+
+void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request)
+{
+    if (!data_frame || request.condition.trimmed().isEmpty() || request.operation.isEmpty())
+        return;
+    const MathOutcome outcome = apply_conditional_math(*data_frame, request);
+    // The records are printed in the order they were made, before any message box is shown.
+    for (const QString &line : outcome.debug_lines)
+        debug_print({line});
+    if (outcome.message)
+        prompter_->warn(outcome.message->title, outcome.message->text);
+    if (outcome.status == MathStatus::Ok)
+        _apply_math_outcome(outcome);
+}
+
+void EditorWindow::_apply_math_outcome(const MathOutcome &outcome)
+{
+    if (outcome.changes.empty())
+        return;
+    const TrackingPause untracked(_tracking_changes);
+    for (const MathCellChange &change : outcome.changes) {
+        const int row = int(change.row);
+        const int col = int(change.column);
+        if (!grid_text(row, col))
+            continue; // no grid item there: the cell is left as it is
+        set_grid_text(row, col, change.text);
+        store_cell_value(row, col, change.value);
+    }
+}
