@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "command_line_help.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -14,13 +16,7 @@ EditorCommandLine parse_editor_command_line(const QStringList &arguments)
     parser.addPositionalArgument(u"files"_s, u"Tables to open, in this order."_s, u"[FILE...]"_s);
 
     // The usage line names the program as it is installed, not by the path it was started from.
-    auto help_text = [&parser] {
-        QString text = parser.helpText();
-        const QString started_as = u"Usage: "_s + QCoreApplication::arguments().value(0);
-        if (text.startsWith(started_as))
-            text.replace(0, started_as.size(), u"Usage: "_s + QCoreApplication::applicationName());
-        return text;
-    };
+    auto help_text = [&parser] { return installed_help_text(parser); };
 
     EditorCommandLine result;
     if (!parser.parse(arguments)) {
