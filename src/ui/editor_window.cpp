@@ -43,6 +43,7 @@ EditorWindow::EditorWindow(QWidget *parent)
     unique_column_values = load_unique_column_values();
 
     create_menus();
+    workspace_manager = std::make_unique<WorkspaceManager>();
     apply_initial_settings();
     update_window_title();
 
@@ -290,13 +291,8 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
+// The settings dialog is not part of the editor yet: its menu entry exists and does nothing.
 void EditorWindow::show_settings() {}
-void EditorWindow::action_save_workspace() {}
-void EditorWindow::action_load_workspace() {}
-void EditorWindow::action_delete_workspace() {}
-void EditorWindow::add_file_to_workspace_panel() {}
-void EditorWindow::remove_selected_from_workspace_panel() {}
 
 void EditorWindow::on_header_clicked(int logical_index)
 {
