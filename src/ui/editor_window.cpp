@@ -7,6 +7,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "settings_dialog.h"
 #include "settings_values.h"
 
 #include <QAction>
@@ -291,8 +292,15 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// The settings dialog is not part of the editor yet: its menu entry exists and does nothing.
-void EditorWindow::show_settings() {}
+void EditorWindow::show_settings()
+{
+    // A new dialog each time, so it shows what the store holds now. The real dialogs' colour chooser
+    // opens over the settings dialog; a scripted prompter answers for it as for the window.
+    Prompter *dialog_prompter = dynamic_cast<DialogPrompter *>(prompter_.get()) ? nullptr : prompter_.get();
+    SettingsDialog dialog(this, dialog_prompter);
+    if (dialog.exec() == QDialog::Accepted)
+        apply_initial_settings();
+}
 
 void EditorWindow::on_header_clicked(int logical_index)
 {
