@@ -98,13 +98,17 @@ bool ConfigManager::save_config()
 
 ordered_json ConfigManager::_load_config_unlocked() const
 {
-    ordered_json document = read_json_file(config_path_).value_or(ordered_json::object());
+    // Members outside "settings" are not the store's own: they keep every digit of their whole
+    // numbers. Values under "settings" are read as every read site expects them.
+    ordered_json document =
+        read_json_document(config_path_, WholeNumbers::KeepDigits).document.value_or(ordered_json::object());
     if (!document.is_object())
         document = ordered_json::object();
 
     ordered_json settings = ordered_json::object();
     if (const auto found = document.find(settings_member); found != document.end() && found->is_object())
         settings = std::move(*found);
+    kept_whole_numbers_as_reals(settings);
     for (const auto &[key, value] : prefilled_settings().items()) {
         if (!settings.contains(key))
             settings[key] = value;
@@ -130,5 +134,9 @@ const ordered_json &ConfigManager::_current_config_unlocked()
 bool ConfigManager::_save_config_unlocked()
 {
     read_stamp_.reset();
+    // A file that reads as empty settings would be lost with everything a hand edit put into it.
+    const JsonFileRead current = read_json_document(config_path_, WholeNumbers::KeepDigits);
+    if (keep_unreadable_file(config_path_, current.document && current.document->is_object()))
+        return false;
     return write_json_file(config_path_, config_);
 }

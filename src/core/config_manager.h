@@ -17,7 +17,9 @@ using ordered_json = nlohmann::ordered_json;
  * while the file's identity, size and times stay those it was parsed from, so a value written through
  * one instance (or any other writer) is seen by every other instance at its next read, and a read of an
  * unchanged file costs one status call instead of a parse. A missing or malformed file reads as empty
- * settings; reads never create the file. Nothing here throws, prints or shows.
+ * settings; reads never create the file. Before a write replaces a file that could not be read as a
+ * settings document, the file is kept as "{path}.unreadable" and one line names it; apart from that
+ * line nothing here throws, prints or shows.
  */
 class ConfigManager {
 public:

@@ -14,18 +14,38 @@
 using ordered_json = nlohmann::ordered_json;
 
 /**
- * The written form of `document`: 4 spaces of indentation per level, one member or element per line,
- * ": " after a member's name, `{}` and `[]` for empty containers, members in their in-memory order,
- * only ASCII (other characters as \uXXXX, beyond U+FFFF as a surrogate pair), no final newline.
- * Throws ordered_json::type_error when a text in `document` is not valid UTF-8.
+ * The written form of `document`: `indent` spaces of indentation per level, one member or element per
+ * line, ": " after a member's name, `{}` and `[]` for empty containers, members in their in-memory
+ * order, only ASCII (other characters as \uXXXX in lower-case hexadecimal, beyond U+FFFF as a
+ * surrogate pair), no final newline. Whole numbers kept as digits (see WholeNumbers) are written as
+ * they were read. Throws ordered_json::type_error when a text in `document` is not valid UTF-8.
  */
-QByteArray json_text(const ordered_json &document);
+QByteArray json_text(const ordered_json &document, int indent = 4);
+
+/** How whole numbers too large for 64 bits are read. */
+enum class WholeNumbers {
+    /** As the nearest real number, as any JSON reader would. */
+    AsReals,
+    /**
+     * As their digits, so that writing the document back keeps every digit. Such a number is held as a
+     * binary value (is_kept_whole_number) that only json_text understands; a store that reads values
+     * of its own turns them back into reals with kept_whole_numbers_as_reals.
+     */
+    KeepDigits,
+};
 
 /**
  * The JSON value held by `bytes`, read as UTF-8 with an optional byte order mark.
  * nullopt when the bytes are not valid UTF-8 or not exactly one JSON value. Never throws.
  */
-std::optional<ordered_json> parse_json_text(QByteArrayView bytes);
+std::optional<ordered_json> parse_json_text(QByteArrayView bytes,
+                                            WholeNumbers whole_numbers = WholeNumbers::AsReals);
+
+/** Whether `value` is a whole number kept as its digits by WholeNumbers::KeepDigits. */
+bool is_kept_whole_number(const ordered_json &value);
+
+/** Replaces every whole number kept as digits inside `value` by the real number it stands for. */
+void kept_whole_numbers_as_reals(ordered_json &value);
 
 /** A JSON document read from a file, or the description of why it could not be read. */
 struct JsonFileRead {
@@ -34,7 +54,7 @@ struct JsonFileRead {
 };
 
 /** Reads the file at `path` as JSON in UTF-8 (a byte order mark allowed). Never throws. */
-JsonFileRead read_json_document(const QString &path);
+JsonFileRead read_json_document(const QString &path, WholeNumbers whole_numbers = WholeNumbers::AsReals);
 
 /** The JSON value in the file at `path`; nullopt when it is missing, unreadable or malformed. */
 std::optional<ordered_json> read_json_file(const QString &path);
@@ -44,3 +64,11 @@ std::optional<ordered_json> read_json_file(const QString &path);
  * rename. false when that cannot be done; the file then keeps its previous content. Never throws.
  */
 bool write_json_file(const QString &path, const ordered_json &document);
+
+/**
+ * Before a store replaces a file it could not use: when the file at `path` exists, is not empty and
+ * `usable` is false, copies its bytes to "{path}.unreadable" (replacing an older copy) and prints a
+ * line naming the copy. Gives the reason when the copy cannot be made, in which case the file must
+ * not be replaced. Never throws.
+ */
+std::optional<QString> keep_unreadable_file(const QString &path, bool usable);

@@ -7,6 +7,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "settings_dialog.h"
 #include "settings_values.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ EditorWindow::EditorWindow(QWidget *parent)
     unique_column_values = load_unique_column_values();
 
     create_menus();
+    workspace_manager = std::make_unique<WorkspaceManager>();
     apply_initial_settings();
     update_window_title();
 
@@ -290,13 +292,15 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// Operations whose features are not part of the editor yet: the menu entries exist and do nothing.
-void EditorWindow::show_settings() {}
-void EditorWindow::action_save_workspace() {}
-void EditorWindow::action_load_workspace() {}
-void EditorWindow::action_delete_workspace() {}
-void EditorWindow::add_file_to_workspace_panel() {}
-void EditorWindow::remove_selected_from_workspace_panel() {}
+void EditorWindow::show_settings()
+{
+    // A new dialog each time, so it shows what the store holds now. The real dialogs' colour chooser
+    // opens over the settings dialog; a scripted prompter answers for it as for the window.
+    Prompter *dialog_prompter = dynamic_cast<DialogPrompter *>(prompter_.get()) ? nullptr : prompter_.get();
+    SettingsDialog dialog(this, dialog_prompter);
+    if (dialog.exec() == QDialog::Accepted)
+        apply_initial_settings();
+}
 
 void EditorWindow::on_header_clicked(int logical_index)
 {

@@ -9,6 +9,7 @@
 #include "table_data.h"
 #include "ui_main_window.h"
 #include "undo_stack.h"
+#include "workspace_manager.h"
 
 #include <QAbstractItemModel>
 #include <QFileSystemWatcher>
@@ -182,6 +183,14 @@ public:
     void populate_workspace_tree();
     void _persist_workspace_files();
 
+    // Named workspaces.
+    /** The store of named workspaces, created with the window and kept for its life. */
+    std::unique_ptr<WorkspaceManager> workspace_manager;
+    /** A snapshot of the window, the current file, its grid's view state and four view settings. */
+    ordered_json _build_workspace_snapshot();
+    /** Restores a snapshot: geometry, window state, view settings, the active file and its view state. */
+    void _apply_workspace_snapshot(const ordered_json &snapshot);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The status bar.
@@ -274,6 +283,8 @@ private:
     /** Tracks one changed cell of the grid of the document at `path`. */
     void _track_cell_change(TableModel &model, const QString &path, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
+    /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
+    void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
     /** _apply_value_list_delegates for the grid of the document at `path`. */
     void _assign_value_list_delegates(CleanTableView *view, const QString &path);

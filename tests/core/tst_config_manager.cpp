@@ -157,10 +157,12 @@ void TestConfigManager::written_form_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("writes"); // "key=JSON value", in order
     QTest::addColumn<QByteArray>("expected");
+    // The file could not be read, so the first write keeps it beside the new one.
+    QTest::addColumn<bool>("kept_unreadable");
 
     QTest::newRow("first write creates the file")
         << false << QByteArray() << QStringList{u"header_min_section_size=60"_s}
-        << settings_only(R"(        "header_min_section_size": 60)");
+        << settings_only(R"(        "header_min_section_size": 60)") << false;
 
     QTest::newRow("non-ASCII escaped, beyond U+FFFF as surrogates")
         << false << QByteArray() << QStringList{u"name=\"café ☕ 😀\""_s, u"palette=[\"Ωmega\", \"\\u0007\"]"_s}
@@ -168,7 +170,8 @@ void TestConfigManager::written_form_data()
         "palette": [
             "\u03a9mega",
             "\u0007"
-        ])");
+        ])")
+        << false;
 
     QTest::newRow("nested and empty containers")
         << false << QByteArray()
@@ -183,7 +186,8 @@ void TestConfigManager::written_form_data()
                 }
             ],
             "n": -2.5
-        })");
+        })")
+        << false;
 
     QTest::newRow("other members keep their place, keys keep theirs")
         << true << QByteArray(R"({"version": 3, "settings": {"a": 1}, "recent": ["x", "y"], "empty": {}})")
@@ -202,7 +206,7 @@ void TestConfigManager::written_form_data()
         "y"
     ],
     "empty": {}
-})");
+})") << false;
 
     QTest::newRow("stored pre-filled keys stay put, missing ones follow in order")
         << true
@@ -225,7 +229,7 @@ void TestConfigManager::written_form_data()
         "column_color_overrides": {},
         "custom_column_color_palette": []
     }
-})");
+})") << false;
 
     QTest::newRow("missing settings added last")
         << true << QByteArray(R"({"version": 3, "name": "x"})") << QStringList{u"k=1"_s} << QByteArray(R"({
@@ -235,7 +239,7 @@ void TestConfigManager::written_form_data()
 )" + prefilled_lines + R"(,
         "k": 1
     }
-})");
+})") << false;
 
     QTest::newRow("settings that is no object replaced in its place")
         << true << QByteArray(R"({"a": 1, "settings": [{"old": 1}], "z": 0})") << QStringList{u"k=1"_s}
@@ -246,7 +250,7 @@ void TestConfigManager::written_form_data()
         "k": 1
     },
     "z": 0
-})");
+})") << false;
 
     QTest::newRow("hand-edited UTF-8 with a byte order mark comes back as ASCII")
         << true << QByteArray("\xEF\xBB\xBF{\"settings\": {\"name\": \"\xC3\xA9t\xC3\xA9\"}}")
@@ -256,16 +260,17 @@ void TestConfigManager::written_form_data()
 )" + prefilled_lines + R"(,
         "k": 1
     }
-})");
+})") << false;
 
     const QByteArray replaced = settings_only(R"(        "k": 1)");
-    QTest::newRow("empty file replaced") << true << QByteArray("") << QStringList{u"k=1"_s} << replaced;
+    QTest::newRow("empty file replaced")
+        << true << QByteArray("") << QStringList{u"k=1"_s} << replaced << false;
     QTest::newRow("invalid JSON replaced")
-        << true << QByteArray(R"({"settings": {"old": 1},)") << QStringList{u"k=1"_s} << replaced;
+        << true << QByteArray(R"({"settings": {"old": 1},)") << QStringList{u"k=1"_s} << replaced << true;
     QTest::newRow("top level list replaced")
-        << true << QByteArray(R"([{"settings": {"old": 1}}])") << QStringList{u"k=1"_s} << replaced;
-    QTest::newRow("invalid UTF-8 replaced")
-        << true << QByteArray("{\"settings\": {\"old\": \"\xC3\x28\"}}") << QStringList{u"k=1"_s} << replaced;
+        << true << QByteArray(R"([{"settings": {"old": 1}}])") << QStringList{u"k=1"_s} << replaced << true;
+    QTest::newRow("invalid UTF-8 replaced") << true << QByteArray("{\"settings\": {\"old\": \"\xC3\x28\"}}")
+                                            << QStringList{u"k=1"_s} << replaced << true;
 }
 
 void TestConfigManager::written_form()
@@ -274,6 +279,7 @@ void TestConfigManager::written_form()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, writes);
     QFETCH(QByteArray, expected);
+    QFETCH(bool, kept_unreadable);
 
     ScratchDir dir;
     const QString path = dir.file(u"config.json"_s);
@@ -281,12 +287,20 @@ void TestConfigManager::written_form()
         write_bytes(path, file);
 
     ConfigManager store(path);
+    CapturedLines lines;
     for (const QString &write : writes) {
         const qsizetype equals = write.indexOf(u'=');
         QVERIFY(store.set_setting(write.left(equals), json(write.mid(equals + 1).toUtf8())));
     }
     QCOMPARE(read_bytes(path), expected);
-    QCOMPARE(entries(dir.path()), QStringList{u"config.json"_s});
+    if (kept_unreadable) {
+        QCOMPARE(entries(dir.path()), (QStringList{u"config.json"_s, u"config.json.unreadable"_s}));
+        QCOMPARE(read_bytes(path + u".unreadable"_s), file);
+        QCOMPARE(lines.lines(), QStringList{u"%1 could not be read; kept it as %1.unreadable"_s.arg(path)});
+    } else {
+        QCOMPARE(entries(dir.path()), QStringList{u"config.json"_s});
+        QCOMPARE(lines.lines(), QStringList{});
+    }
 
     // The instance's copy is what was written, and writing it again changes nothing.
     QCOMPARE(json_text(store.config()), expected);
