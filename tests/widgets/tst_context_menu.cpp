@@ -2,6 +2,7 @@
 // ask, the requests they raise and that each reaches its window operation once.
 
 #include "custom_widgets/overlay_table_view.h"
+#include "json_text.h"
 #include "window_fixture.h"
 
 #include <QAction>
@@ -58,6 +59,7 @@ private slots:
     void conditional_prompts_data();
     void conditional_prompts();
     void conditional_debug_line();
+    void colour_submenus();
     void requests_reach_the_window_once();
     void right_click_in_the_grid_and_in_the_pane();
 
@@ -414,6 +416,55 @@ void TestContextMenu::right_click_in_the_grid_and_in_the_pane()
     OverlayTableView *pane = view->frozen_column_view;
     QVERIFY(right_click(pane, pane->model()->index(0, 0), u"&Copy"_s));
     QCOMPARE(QApplication::clipboard()->text(), u"3"_s);
+}
+
+void TestContextMenu::colour_submenus()
+{
+    fixture_->write_settings(R"({"custom_column_color_palette": ["#ffcdd2", "#123456"]})");
+    QVERIFY(open());
+    auto settings = [this] {
+        const std::optional<ordered_json> document = read_json_file(fixture_->dir->file(u"config.json"_s));
+        return document ? (*document)["settings"] : ordered_json();
+    };
+
+    // The custom colours first, then the defaults without the one the palette already holds.
+    std::unique_ptr<QMenu> menu = menu_at(0, 1);
+    QAction *column_colour = find_action(menu.get(), u"Column Color"_s);
+    QVERIFY(column_colour && column_colour->menu());
+    QStringList entries;
+    for (QAction *action : column_colour->menu()->actions())
+        entries.append(action->isSeparator() ? u"|"_s : action->text());
+    QCOMPARE(entries.mid(0, 3), (QStringList{u"#ffcdd2"_s, u"#123456"_s, u"#F8BBD0"_s}));
+    QVERIFY(!entries.contains(u"#FFCDD2"_s));
+    QCOMPARE(entries.mid(entries.indexOf(u"|"_s)),
+             (QStringList{u"|"_s, u"Custom color…"_s, u"Clear color"_s}));
+
+    // A custom background colour goes to the front of the palette and colours the column.
+    fixture_->prompter->colors.enqueue(QColor(u"#ABCDEF"_s));
+    find_action(menu.get(), u"Custom color…"_s)->trigger();
+    QCOMPARE(fixture_->prompter->summaries().last(), u"ask_color: Choose Column Color | "_s);
+    QCOMPARE(fixture_->prompter->shown.last().initial.toString(), u"#ffffff"_s);
+    QCOMPARE(settings()["custom_column_color_palette"],
+             ordered_json::parse(R"(["#abcdef", "#ffcdd2", "#123456"])"));
+    QCOMPARE(settings()["column_color_overrides"]["name"]["bg"], ordered_json("#abcdef"));
+
+    // A custom text colour leaves the palette as it is; a cancelled dialog changes nothing.
+    menu = menu_at(0, 1);
+    fixture_->prompter->colors.enqueue(QColor(u"#010203"_s));
+    find_action(menu.get(), u"Custom text color…"_s)->trigger();
+    QCOMPARE(fixture_->prompter->summaries().last(), u"ask_color: Choose Text Color | "_s);
+    QCOMPARE(fixture_->prompter->shown.last().initial.toString(), u"#000000"_s);
+    fixture_->prompter->colors.enqueue(std::nullopt);
+    find_action(menu.get(), u"Custom color…"_s)->trigger();
+    QCOMPARE(settings()["custom_column_color_palette"],
+             ordered_json::parse(R"(["#abcdef", "#ffcdd2", "#123456"])"));
+    QCOMPARE(settings()["column_color_overrides"]["name"],
+             ordered_json::parse(R"({"bg": "#abcdef", "fg": "#010203"})"));
+
+    // Below the last row there is no column to colour.
+    menu = menu_at(-1, -1);
+    QVERIFY(!find_action(menu.get(), u"Column Color"_s));
+    QVERIFY(!find_action(menu.get(), u"Text Color"_s));
 }
 
 QTEST_MAIN(TestContextMenu)
