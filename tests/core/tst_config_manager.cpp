@@ -38,23 +38,6 @@ QByteArray settings_only(const QByteArray &later_lines)
            "\n    }\n}";
 }
 
-ordered_json json(const QByteArray &text)
-{
-    return ordered_json::parse(text.toStdString());
-}
-
-// Compared as text so that a failure shows the value, and 1 and 1.0 count as different.
-QByteArray dumped(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
-}
-
 } // namespace
 
 class TestConfigManager : public QObject {
@@ -139,7 +122,7 @@ void TestConfigManager::read()
         write_bytes(path, file);
 
     ConfigManager store(path);
-    QCOMPARE(dumped(store.get_setting(key, json(default_value))), expected);
+    QCOMPARE(dumped(store.get_setting(key, json_of(default_value))), expected);
     const ordered_json document = store.load_config();
     QVERIFY(document.is_object());
     QVERIFY(document.at("settings").is_object());
@@ -148,7 +131,7 @@ void TestConfigManager::read()
     QCOMPARE(QFileInfo::exists(path), has_file);
     if (has_file)
         QCOMPARE(read_bytes(path), file);
-    QCOMPARE(entries(dir.path()), has_file ? QStringList{u"config.json"_s} : QStringList{});
+    QCOMPARE(dir_entries(dir.path()), has_file ? QStringList{u"config.json"_s} : QStringList{});
 }
 
 void TestConfigManager::written_form_data()
@@ -290,15 +273,15 @@ void TestConfigManager::written_form()
     CapturedLines lines;
     for (const QString &write : writes) {
         const qsizetype equals = write.indexOf(u'=');
-        QVERIFY(store.set_setting(write.left(equals), json(write.mid(equals + 1).toUtf8())));
+        QVERIFY(store.set_setting(write.left(equals), json_of(write.mid(equals + 1).toUtf8())));
     }
     QCOMPARE(read_bytes(path), expected);
     if (kept_unreadable) {
-        QCOMPARE(entries(dir.path()), (QStringList{u"config.json"_s, u"config.json.unreadable"_s}));
+        QCOMPARE(dir_entries(dir.path()), (QStringList{u"config.json"_s, u"config.json.unreadable"_s}));
         QCOMPARE(read_bytes(path + u".unreadable"_s), file);
         QCOMPARE(lines.lines(), QStringList{u"%1 could not be read; kept it as %1.unreadable"_s.arg(path)});
     } else {
-        QCOMPARE(entries(dir.path()), QStringList{u"config.json"_s});
+        QCOMPARE(dir_entries(dir.path()), QStringList{u"config.json"_s});
         QCOMPARE(lines.lines(), QStringList{});
     }
 
@@ -362,7 +345,7 @@ void TestConfigManager::failed_write()
         if (QFileInfo(locked).isWritable())
             QSKIP("file permissions do not bind this user");
     }
-    const QStringList entries_before = entries(dir);
+    const QStringList entries_before = dir_entries(dir);
 
     ConfigManager store(path);
     bool stored = true;
@@ -389,7 +372,7 @@ void TestConfigManager::failed_write()
     }
     QVERIFY(!stored);
 
-    QCOMPARE(entries(dir), entries_before);
+    QCOMPARE(dir_entries(dir), entries_before);
     switch (kind) {
     case PathIsDirectory:
         QVERIFY(QFileInfo(path).isDir());
@@ -416,8 +399,8 @@ void TestConfigManager::instances_meet_only_in_the_file()
     ConfigManager dialog(path);
     QVERIFY(dialog.set_setting(u"show_column_letters_enabled"_s, true));
     QVERIFY(dialog.set_setting(u"crosshair_thickness"_s, 3));
-    QVERIFY(grid.set_setting(u"column_color_overrides"_s, json(R"({"hp": {"bg": "#FFCDD2"}})")));
-    QVERIFY(window.set_setting(u"workspace_files"_s, json(R"(["/t/a.txt"])")));
+    QVERIFY(grid.set_setting(u"column_color_overrides"_s, json_of(R"({"hp": {"bg": "#FFCDD2"}})")));
+    QVERIFY(window.set_setting(u"workspace_files"_s, json_of(R"(["/t/a.txt"])")));
 
     for (ConfigManager *store : {&window, &grid, &dialog}) {
         QCOMPARE(dumped(store->get_setting(u"show_column_letters_enabled"_s, false)), QByteArray("true"));

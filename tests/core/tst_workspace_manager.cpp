@@ -11,26 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-ordered_json json(const QByteArray &text)
-{
-    return ordered_json::parse(text.toStdString());
-}
-
-QByteArray dumped(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
-}
-
-} // namespace
-
 class TestWorkspaceManager : public QObject {
     Q_OBJECT
 
@@ -101,9 +81,9 @@ void TestWorkspaceManager::written_form()
     ScratchDir dir;
     const QString path = dir.file(u"workspaces.json"_s);
     WorkspaceManager store(path);
-    QCOMPARE(store.save(name, json(snapshot)), std::nullopt);
+    QCOMPARE(store.save(name, json_of(snapshot)), std::nullopt);
     QCOMPARE(read_bytes(path), expected);
-    QCOMPARE(entries(dir.path()), QStringList{u"workspaces.json"_s});
+    QCOMPARE(dir_entries(dir.path()), QStringList{u"workspaces.json"_s});
     QCOMPARE(store.list_names(), QStringList{name});
 }
 
@@ -114,8 +94,8 @@ void TestWorkspaceManager::replacing_keeps_the_place()
         u"workspaces.json"_s,
         R"({"workspaces": {"b": {"n": 1}, "Mods": {"n": 2}, "a": [3]}, "version": 7, "extra": {"x": []}})");
     WorkspaceManager store(path);
-    QCOMPARE(store.save(u"Mods"_s, json(R"({"n": 9, "list": []})")), std::nullopt);
-    QCOMPARE(store.save(u"new"_s, json("{}")), std::nullopt);
+    QCOMPARE(store.save(u"Mods"_s, json_of(R"({"n": 9, "list": []})")), std::nullopt);
+    QCOMPARE(store.save(u"new"_s, json_of("{}")), std::nullopt);
     QCOMPARE(read_bytes(path), QByteArray(R"({
   "workspaces": {
     "b": {
@@ -197,7 +177,7 @@ void TestWorkspaceManager::reading_fallbacks()
 
     // The next save replaces the file with a document holding only the new workspace.
     CapturedLines lines;
-    QCOMPARE(store.save(u"w"_s, json(R"({"v": 1})")), std::nullopt);
+    QCOMPARE(store.save(u"w"_s, json_of(R"({"v": 1})")), std::nullopt);
     QCOMPARE(read_bytes(path), QByteArray(R"({
   "version": 1,
   "workspaces": {
@@ -270,7 +250,7 @@ void TestWorkspaceManager::failed_write()
         faults.rule = [&](FileOps::Op asked, const QByteArray &name) {
             return int(asked) == op && (asked != FileOps::Op::Open || name.endsWith(".tmp"));
         };
-        saved = store.save(u"new"_s, json("{}"));
+        saved = store.save(u"new"_s, json_of("{}"));
         deletion = store.delete_workspace(u"old"_s);
         QVERIFY(faults.failed);
     }
@@ -279,7 +259,7 @@ void TestWorkspaceManager::failed_write()
     QCOMPARE(deletion.failure, std::optional<QString>(reason.arg(path)));
 
     QCOMPARE(read_bytes(path), old_content);
-    QCOMPARE(entries(dir.path()), QStringList{u"workspaces.json"_s});
+    QCOMPARE(dir_entries(dir.path()), QStringList{u"workspaces.json"_s});
     QCOMPARE(store.list_names(), QStringList{u"old"_s});
 }
 
@@ -303,7 +283,7 @@ void TestWorkspaceManager::unreadable_file_is_kept()
     WorkspaceManager store(path);
 
     CapturedLines lines;
-    QCOMPARE(store.save(u"w"_s, json("{}")), std::nullopt);
+    QCOMPARE(store.save(u"w"_s, json_of("{}")), std::nullopt);
     QCOMPARE(read_bytes(path + u".unreadable"_s), file);
     QCOMPARE(lines.lines(), QStringList{u"%1 could not be read; kept it as %1.unreadable"_s.arg(path)});
     QCOMPARE(read_bytes(path),
@@ -311,10 +291,10 @@ void TestWorkspaceManager::unreadable_file_is_kept()
 
     // The copy is made once: the file is readable from now on.
     lines.clear();
-    QCOMPARE(store.save(u"x"_s, json("{}")), std::nullopt);
+    QCOMPARE(store.save(u"x"_s, json_of("{}")), std::nullopt);
     QCOMPARE(lines.lines(), QStringList{});
     QCOMPARE(read_bytes(path + u".unreadable"_s), file);
-    QCOMPARE(entries(dir.path()), (QStringList{u"workspaces.json"_s, u"workspaces.json.unreadable"_s}));
+    QCOMPARE(dir_entries(dir.path()), (QStringList{u"workspaces.json"_s, u"workspaces.json.unreadable"_s}));
 }
 
 void TestWorkspaceManager::whole_numbers_keep_every_digit()
@@ -324,7 +304,7 @@ void TestWorkspaceManager::whole_numbers_keep_every_digit()
         u"workspaces.json"_s,
         R"({"version": 123456789012345678901234567890, "workspaces": {"a": {"big": -98765432109876543210987, "u": 18446744073709551615, "i": -9223372036854775808, "r": 1.5e300, "list": [100000000000000000000]}}})");
     WorkspaceManager store(path);
-    QCOMPARE(store.save(u"b"_s, json("{}")), std::nullopt);
+    QCOMPARE(store.save(u"b"_s, json_of("{}")), std::nullopt);
     QCOMPARE(read_bytes(path), QByteArray(R"({
   "version": 123456789012345678901234567890,
   "workspaces": {
@@ -349,7 +329,7 @@ void TestWorkspaceManager::config_unreadable_file_is_kept()
     const QString path = dir.write(u"config.json"_s, broken);
     ConfigManager store(path);
     QCOMPARE(dumped(store.get_setting(u"crosshair_thickness"_s)), QByteArray("1"));
-    QCOMPARE(entries(dir.path()), QStringList{u"config.json"_s}); // reading keeps no copy
+    QCOMPARE(dir_entries(dir.path()), QStringList{u"config.json"_s}); // reading keeps no copy
 
     CapturedLines lines;
     QVERIFY(store.set_setting(u"k"_s, 1));

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -59,4 +60,20 @@ void fail_on_qt_warnings()
     // What the offscreen platform cannot do for a window or a popup menu is not a fault of the program.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
         "^(?!This plugin does not support (propagateSizeHints\\(\\)|raise\\(\\)|grabbing the keyboard)$)")));
+}
+
+nlohmann::ordered_json json_of(const QByteArray &text)
+{
+    return nlohmann::ordered_json::parse(text.toStdString());
+}
+
+QByteArray dumped(const nlohmann::ordered_json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+QStringList dir_entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
 }

@@ -2,6 +2,8 @@
 
 #include "console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,13 @@ private:
 
 /** The whole content of a file, or an empty array when it cannot be read. */
 QByteArray read_bytes(const QString &path);
+
+/** `text` parsed as JSON, member order kept. */
+nlohmann::ordered_json json_of(const QByteArray &text);
+/** The compact text of `value`: compared as text, a failure shows the value, and 1 and 1.0 differ. */
+QByteArray dumped(const nlohmann::ordered_json &value);
+/** The names in `dir`, hidden ones included, sorted. */
+QStringList dir_entries(const QString &dir);
 
 /** Gives the file at `from` a second name (a hard link), `to`; false when that cannot be done. */
 bool hard_link(const QString &from, const QString &to);

@@ -10,11 +10,27 @@
 #include "table_model.h"
 #include "test_support.h"
 
+#include <QAction>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QtTest>
 
 #include <memory>
+
+/** The entry of `menu` or of its submenus, at any depth, whose text is `text`; none when there is none. */
+inline QAction *find_menu_action(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction *inner = find_menu_action(action->menu(), text))
+                return inner;
+        }
+    }
+    return nullptr;
+}
 
 class WindowFixture {
 public:

@@ -18,19 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QAction *find_action(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = find_action(action->menu(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
-
 const QStringList kCellEntries = {
     u"Select Ro&w"_s,           u"Select &Column"_s,         u"Insert Row &Above"_s,
     u"Insert Row &Below"_s,     u"Insert &Rows Above…"_s,    u"Insert R&ows Below…"_s,
@@ -125,31 +112,31 @@ void TestContextMenu::entries_enabled()
 
     const bool cell = pointer.x() >= 0;
     for (const QString &text : kCellEntries) {
-        QAction *action = find_action(menu.get(), text);
+        QAction *action = find_menu_action(menu.get(), text);
         QVERIFY2(action, qPrintable(text));
         QVERIFY2(action->isEnabled() == cell, qPrintable(text));
     }
     for (const QString &text : kSelectionEntries)
-        QVERIFY2(find_action(menu.get(), text)->isEnabled() == !selected.isEmpty(), qPrintable(text));
+        QVERIFY2(find_menu_action(menu.get(), text)->isEnabled() == !selected.isEmpty(), qPrintable(text));
     for (const QString &text : kMathEntries)
-        QVERIFY2(find_action(menu.get(), text)->isEnabled() == math, qPrintable(text));
-    QVERIFY(find_action(menu.get(), u"Conditional…"_s)->isEnabled());
-    QVERIFY(find_action(menu.get(), u"Select &All"_s)->isEnabled());
-    QCOMPARE(find_action(menu.get(), u"&Copy"_s)->shortcut(), QKeySequence(QKeySequence::Copy));
-    QCOMPARE(find_action(menu.get(), u"Select Ro&w"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+R"_s));
+        QVERIFY2(find_menu_action(menu.get(), text)->isEnabled() == math, qPrintable(text));
+    QVERIFY(find_menu_action(menu.get(), u"Conditional…"_s)->isEnabled());
+    QVERIFY(find_menu_action(menu.get(), u"Select &All"_s)->isEnabled());
+    QCOMPARE(find_menu_action(menu.get(), u"&Copy"_s)->shortcut(), QKeySequence(QKeySequence::Copy));
+    QCOMPARE(find_menu_action(menu.get(), u"Select Ro&w"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+R"_s));
 }
 
 void TestContextMenu::paste_needs_text_on_the_clipboard()
 {
     QVERIFY(open());
     fixture_->set_current(0, 0);
-    QVERIFY(!find_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
+    QVERIFY(!find_menu_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QApplication::clipboard()->setImage(image);
-    QVERIFY(!find_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
+    QVERIFY(!find_menu_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
     QApplication::clipboard()->setText(u"x"_s);
-    QVERIFY(find_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
+    QVERIFY(find_menu_action(menu_at(0, 0).get(), u"&Paste"_s)->isEnabled());
 }
 
 void TestContextMenu::count_prompts_data()
@@ -201,7 +188,7 @@ void TestContextMenu::count_prompts()
 
     fixture_->set_current(1, 1);
     fixture_->prompter->ints.enqueue(answer);
-    find_action(menu_at(1, 1).get(), entry)->trigger();
+    find_menu_action(menu_at(1, 1).get(), entry)->trigger();
     QCOMPARE(fixture_->prompter->summaries(), QStringList{question});
     QCOMPARE(fixture_->prompter->shown.first().initial.toInt(), initial);
     QCOMPARE(raised, signal.isEmpty() ? QStringList() : QStringList{signal});
@@ -289,7 +276,7 @@ void TestContextMenu::conditional_prompts()
                                       r.operand ? QString::number(*r.operand) : QString(), targets.join(u',')}
                               .join(u'|'));
         });
-    find_action(view->_build_context_menu(QModelIndex()).get(), u"Conditional…"_s)->trigger();
+    find_menu_action(view->_build_context_menu(QModelIndex()).get(), u"Conditional…"_s)->trigger();
 
     QCOMPARE(fixture_->prompter->summaries(), questions);
     QCOMPARE(raised, request.isEmpty() ? QStringList() : QStringList{request});
@@ -323,7 +310,7 @@ void TestContextMenu::conditional_debug_line()
     fixture_->prompter->doubles.enqueue(1.5);
     view->selectionModel()->clear();
     CapturedLines printed;
-    find_action(view->_build_context_menu(QModelIndex()).get(), u"Conditional…"_s)->trigger();
+    find_menu_action(view->_build_context_menu(QModelIndex()).get(), u"Conditional…"_s)->trigger();
     QCOMPARE(printed.lines(), QStringList{u"[DEBUG] Conditional prompt payload: "
                                           R"({"condition":"Hp > 0","operation":"multiply","operand":1.5,)"
                                           R"("target_columns":[2]})"_s});
@@ -340,43 +327,43 @@ void TestContextMenu::requests_reach_the_window_once()
     fixture_->window->connect_context_menu_signals();
 
     fixture_->set_current(1, 0);
-    find_action(menu_at(1, 0).get(), u"Insert Row &Above"_s)->trigger();
+    find_menu_action(menu_at(1, 0).get(), u"Insert Row &Above"_s)->trigger();
     QCOMPARE(fixture_->window->data_frame->row_count(), 4);
-    find_action(menu_at(1, 0).get(), u"Insert Row &Below"_s)->trigger();
+    find_menu_action(menu_at(1, 0).get(), u"Insert Row &Below"_s)->trigger();
     QCOMPARE(fixture_->window->data_frame->row_count(), 5);
 
     fixture_->select_cells({{0, 0}});
-    find_action(menu_at(0, 0).get(), u"&Copy"_s)->trigger();
+    find_menu_action(menu_at(0, 0).get(), u"&Copy"_s)->trigger();
     QCOMPARE(QApplication::clipboard()->text(), u"3"_s);
     fixture_->set_current(0, 1);
-    find_action(menu_at(0, 1).get(), u"&Paste"_s)->trigger();
+    find_menu_action(menu_at(0, 1).get(), u"&Paste"_s)->trigger();
     QCOMPARE(fixture_->undo_entries(), QStringList{u"0,1:foo>3"_s});
-    find_action(menu_at(0, 1).get(), u"Cu&t"_s)->trigger();
-    find_action(menu_at(0, 1).get(), u"&Clear Contents"_s)->trigger();
+    find_menu_action(menu_at(0, 1).get(), u"Cu&t"_s)->trigger();
+    find_menu_action(menu_at(0, 1).get(), u"&Clear Contents"_s)->trigger();
     QCOMPARE(fixture_->undo_entries(), (QStringList{u"0,1:foo>3"_s, u"0,1:3>"_s}));
 
-    find_action(menu_at(0, 1).get(), u"Select &All"_s)->trigger();
+    find_menu_action(menu_at(0, 1).get(), u"Select &All"_s)->trigger();
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 5 * 4);
-    find_action(menu_at(2, 3).get(), u"Select &Column"_s)->trigger();
+    find_menu_action(menu_at(2, 3).get(), u"Select &Column"_s)->trigger();
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 5);
-    find_action(menu_at(2, 3).get(), u"Select Ro&w"_s)->trigger();
+    find_menu_action(menu_at(2, 3).get(), u"Select Ro&w"_s)->trigger();
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 5 + 3);
 
     // The current cell moves along with its column, so the second column goes right of Level.
     fixture_->set_current(0, 0);
     fixture_->prompter->texts.enqueue(u"Drop"_s);
-    find_action(menu_at(0, 0).get(), u"Insert Column &Left"_s)->trigger();
+    find_menu_action(menu_at(0, 0).get(), u"Insert Column &Left"_s)->trigger();
     fixture_->prompter->texts.enqueue(u"Right"_s);
-    find_action(menu_at(0, 0).get(), u"Insert Column &Right"_s)->trigger();
+    find_menu_action(menu_at(0, 0).get(), u"Insert Column &Right"_s)->trigger();
     QCOMPARE(fixture_->window->data_frame->columns(),
              (QStringList{u"Drop"_s, u"Level"_s, u"Right"_s, u"Name"_s, u"Hp"_s, u"Mixed"_s}));
 
     fixture_->set_current(0, 1);
     fixture_->prompter->yes_no.enqueue(true);
-    find_action(menu_at(0, 1).get(), u"Delete &Column"_s)->trigger();
+    find_menu_action(menu_at(0, 1).get(), u"Delete &Column"_s)->trigger();
     QCOMPARE(fixture_->window->data_frame->column_count(), 5);
     fixture_->select_cells({{4, 0}});
-    find_action(menu_at(4, 0).get(), u"&Delete Row"_s)->trigger();
+    find_menu_action(menu_at(4, 0).get(), u"&Delete Row"_s)->trigger();
     QCOMPARE(fixture_->window->data_frame->row_count(), 4);
 }
 
@@ -398,7 +385,7 @@ void TestContextMenu::right_click_in_the_grid_and_in_the_pane()
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
-            if (QAction *action = find_action(menu, entry)) {
+            if (QAction *action = find_menu_action(menu, entry)) {
                 chosen = true;
                 action->trigger();
             }
@@ -429,7 +416,7 @@ void TestContextMenu::colour_submenus()
 
     // The custom colours first, then the defaults without the one the palette already holds.
     std::unique_ptr<QMenu> menu = menu_at(0, 1);
-    QAction *column_colour = find_action(menu.get(), u"Column Color"_s);
+    QAction *column_colour = find_menu_action(menu.get(), u"Column Color"_s);
     QVERIFY(column_colour && column_colour->menu());
     QStringList entries;
     for (QAction *action : column_colour->menu()->actions())
@@ -441,7 +428,7 @@ void TestContextMenu::colour_submenus()
 
     // A custom background colour goes to the front of the palette and colours the column.
     fixture_->prompter->colors.enqueue(QColor(u"#ABCDEF"_s));
-    find_action(menu.get(), u"Custom color…"_s)->trigger();
+    find_menu_action(menu.get(), u"Custom color…"_s)->trigger();
     QCOMPARE(fixture_->prompter->summaries().last(), u"ask_color: Choose Column Color | "_s);
     QCOMPARE(fixture_->prompter->shown.last().initial.toString(), u"#ffffff"_s);
     QCOMPARE(settings()["custom_column_color_palette"],
@@ -451,11 +438,11 @@ void TestContextMenu::colour_submenus()
     // A custom text colour leaves the palette as it is; a cancelled dialog changes nothing.
     menu = menu_at(0, 1);
     fixture_->prompter->colors.enqueue(QColor(u"#010203"_s));
-    find_action(menu.get(), u"Custom text color…"_s)->trigger();
+    find_menu_action(menu.get(), u"Custom text color…"_s)->trigger();
     QCOMPARE(fixture_->prompter->summaries().last(), u"ask_color: Choose Text Color | "_s);
     QCOMPARE(fixture_->prompter->shown.last().initial.toString(), u"#000000"_s);
     fixture_->prompter->colors.enqueue(std::nullopt);
-    find_action(menu.get(), u"Custom color…"_s)->trigger();
+    find_menu_action(menu.get(), u"Custom color…"_s)->trigger();
     QCOMPARE(settings()["custom_column_color_palette"],
              ordered_json::parse(R"(["#abcdef", "#ffcdd2", "#123456"])"));
     QCOMPARE(settings()["column_color_overrides"]["name"],
@@ -463,8 +450,8 @@ void TestContextMenu::colour_submenus()
 
     // Below the last row there is no column to colour.
     menu = menu_at(-1, -1);
-    QVERIFY(!find_action(menu.get(), u"Column Color"_s));
-    QVERIFY(!find_action(menu.get(), u"Text Color"_s));
+    QVERIFY(!find_menu_action(menu.get(), u"Column Color"_s));
+    QVERIFY(!find_menu_action(menu.get(), u"Text Color"_s));
 }
 
 QTEST_MAIN(TestContextMenu)

@@ -14,19 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QAction *find_action(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = find_action(action->menu(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
-
 /**
  * primeevil holds an empty cell, so it is read as texts; lvl holds whole numbers; name holds words;
  * Mixed holds number texts next to a word, so its texts are kept as written.
@@ -83,7 +70,7 @@ void TestMathInWindow::trigger(const QString &entry)
 {
     CleanTableView *view = fixture_->window->tableView;
     const std::unique_ptr<QMenu> menu = view->_build_context_menu(view->currentIndex());
-    QAction *action = find_action(menu.get(), entry);
+    QAction *action = find_menu_action(menu.get(), entry);
     QVERIFY2(action, qPrintable(entry));
     QVERIFY2(action->isEnabled(), qPrintable(entry));
     action->trigger();
