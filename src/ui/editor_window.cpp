@@ -132,7 +132,9 @@ void EditorWindow::create_menus()
                  {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
                  {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
                  {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
-                 {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as},
+                 // Ctrl+Shift+S is also Save Workspace's key: Save As takes it in the grids, Save
+                 // Workspace in the panel, so that the key is never ambiguous.
+                 {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as, editorTabs},
              });
     add_menu(u"&Edit"_s,
              {
@@ -169,7 +171,8 @@ void EditorWindow::create_menus()
     add_menu(
         u"&Workspace"_s,
         {
-            {u"&Save Workspace..."_s, QKeySequence(u"Ctrl+Shift+S"_s), &EditorWindow::action_save_workspace},
+            {u"&Save Workspace..."_s, QKeySequence(u"Ctrl+Shift+S"_s), &EditorWindow::action_save_workspace,
+             workspaceTree},
             {u"&Load Workspace..."_s, QKeySequence(u"Ctrl+Shift+O"_s), &EditorWindow::action_load_workspace},
             {u"&Delete Workspace..."_s, QKeySequence(), &EditorWindow::action_delete_workspace},
             separator,

@@ -22,11 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray dumped(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
-
 // The dialog's widgets in layout order, rows of several widgets in brackets.
 QStringList layout_outline(const QLayout *layout)
 {

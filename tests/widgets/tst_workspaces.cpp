@@ -18,11 +18,6 @@ namespace {
 
 using Answer = Prompter::UnsavedAnswer;
 
-QByteArray dumped(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
-
 QStringList member_names(const ordered_json &object)
 {
     QStringList names;
@@ -62,6 +57,7 @@ private slots:
     void panel_closed_document_comes_back();
     void panel_failed_load_records_no_binding();
     void delete_key_by_focus();
+    void save_as_key_by_focus();
 
 private:
     EditorWindow &window() { return *fixture_->window; }
@@ -566,6 +562,28 @@ void TestWorkspaces::delete_key_by_focus()
     QCOMPARE(window().workspace_files, QStringList{});
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(fixture_->grid_rows(), (QList<QStringList>{{u"1"_s, QString()}}));
+}
+
+// Where the standard Save As key is Ctrl+Shift+S (GNOME, KDE), it is also Save Workspace's key: the
+// grid's focus gives Save As, the panel's Save Workspace, and neither is reported ambiguous.
+void TestWorkspaces::save_as_key_by_focus()
+{
+    CleanTableView *view = fixture_->open_table(u"a.txt"_s, "x\n1\n");
+    QVERIFY(view);
+    // The offscreen platform has no Save As key: give it the one those desktops have.
+    const QList<QAction *> actions = window().findChildren<QAction *>();
+    const auto save_as = std::find_if(actions.begin(), actions.end(),
+                                      [](QAction *action) { return action->text() == u"Save &As..."_s; });
+    QVERIFY(save_as != actions.end());
+    (*save_as)->setShortcut(QKeySequence(u"Ctrl+Shift+S"_s));
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTreeWidget *tree = window().workspaceTree;
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(prompter().summaries(), (QStringList{u"save_file_name: Save .txt file | Text Files (*.txt)"_s,
+                                                  u"ask_text: Save Workspace | Name:"_s}));
 }
 
 QTEST_MAIN(TestWorkspaces)
