@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const
 {
-    // Shared with the worker, which may outlive nothing here: the thread is always waited for below.
+    // The flags the worker and this thread share; the thread is always waited for before they go.
     struct State {
         std::atomic<bool> cancel{false};
         std::atomic<bool> done{false};
