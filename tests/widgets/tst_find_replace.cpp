@@ -33,6 +33,7 @@ private slots:
     void replace_all();
     void replace_all_undo_keeps_the_last_ten();
     void reopening_keeps_texts_and_starts_over();
+    void text_being_typed_is_searched_and_never_restored();
 
 private:
     /** Opens a table and the dialog, fills the dialog's fields; the dialog. */
@@ -333,6 +334,33 @@ void TestFindReplace::reopening_keeps_texts_and_starts_over()
     QCOMPARE(dialog->focusWidget(), dialog->search_input);
     QTest::mouseClick(dialog->find_next_button, Qt::LeftButton);
     QCOMPARE(current_cell(), u"1,0"_s);
+}
+
+// Opening the dialog while a cell is being edited puts the typed text into its cell first: it is found
+// and replaced like any other, and the editor cannot write its older text over a replacement later.
+void TestFindReplace::text_being_typed_is_searched_and_never_restored()
+{
+    fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "name\nx\nx\n");
+    QVERIFY(view);
+    fixture_.set_current(0, 0);
+    view->edit(fixture_.cell(0, 0));
+    auto *editor = view->findChild<QLineEdit *>();
+    QVERIFY(editor && editor->isVisible());
+    editor->setText(u"x1"_s);
+
+    fixture_.window->show_search_replace();
+    SearchReplaceDialog *dialog = fixture_.window->search_dialog;
+    dialog->search_input->insert(u"x"_s);
+    dialog->replace_input->insert(u"y"_s);
+    QTest::mouseClick(dialog->replace_all_button, Qt::LeftButton);
+    dialog->close();
+    view->commit_open_editors(); // what leaving the cell would do with an editor still open
+
+    QCOMPARE(fixture_.grid_rows(), (QList<QStringList>{{u"y1"_s}, {u"y"_s}}));
+    QCOMPARE(fixture_.table_rows(), (QList<QStringList>{{u"y1"_s}, {u"y"_s}}));
+    QCOMPARE(fixture_.prompter->summaries(),
+             QStringList{u"inform: Replace All | Replaced 2 occurrence(s)."_s});
 }
 
 QTEST_MAIN(TestFindReplace)
