@@ -33,7 +33,7 @@ void EditorWindow::handle_math_action(const QString &action)
 
 void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request)
 {
-    if (!data_frame || request.condition.trimmed().isEmpty() || request.operation.isEmpty())
+    if (!data_frame)
         return;
     const MathOutcome outcome = apply_conditional_math(*data_frame, request);
     // The records are printed in the order they were made, before any message box is shown.
@@ -51,11 +51,8 @@ void EditorWindow::_apply_math_outcome(const MathOutcome &outcome)
         return;
     const TrackingPause untracked(_tracking_changes);
     for (const MathCellChange &change : outcome.changes) {
-        const int row = int(change.row);
-        const int col = int(change.column);
-        if (!grid_text(row, col))
-            continue; // no grid item there: the cell is left as it is
-        set_grid_text(row, col, change.text);
-        store_cell_value(row, col, change.value);
+        // Without a grid item there the cell is left as it is.
+        if (set_grid_text(int(change.row), int(change.column), change.text))
+            store_cell_value(int(change.row), int(change.column), change.value);
     }
 }

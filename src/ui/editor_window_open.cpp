@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -153,11 +154,8 @@ void EditorWindow::_load_file_path(const QString &file_path)
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
                                   const std::function<void(const std::atomic<bool> &)> &work)
 {
-    const bool was_running = long_task_running_;
-    long_task_running_ = true;
-    const bool finished = LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
-    long_task_running_ = was_running;
-    return finished;
+    const QScopedValueRollback running(long_task_running_, true);
+    return LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
 }
 
 void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
@@ -226,7 +224,6 @@ void EditorWindow::display_data_in_table()
     connect(model, &QAbstractItemModel::columnsInserted, view, follow_columns);
     connect(model, &QAbstractItemModel::columnsRemoved, view, follow_columns);
     connect(model, &QAbstractItemModel::columnsMoved, view, follow_columns);
-    view->rebuild_column_color_map_from_config();
 
     auto *header = view->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, view, &CleanTableView::select_column);

@@ -42,8 +42,6 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
         progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
-        if (!can_cancel)
-            progress.setCancelButton(nullptr);
         QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
             cancelled = true;
             state->cancel = true;

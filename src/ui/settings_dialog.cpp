@@ -241,7 +241,6 @@ void SettingsDialog::save_settings()
                 view->rebuild_column_color_map_from_config();
         }
         if (CleanTableView *view = window->tableView) {
-            view->rebuild_column_color_map_from_config();
             view->horizontalHeader()->setMinimumSectionSize(min_width);
             view->frozen_row_view->horizontalHeader()->setMinimumSectionSize(min_width);
         }
