@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -129,6 +131,17 @@ std::optional<QString> WorkspaceManager::_save_unlocked(const ordered_json &docu
         return error;
 
     FileOps &ops = file_ops();
+    // A file the user may not write stays as it is: replacing it by a rename would get round its
+    // permission bits. One that may be written keeps its bits.
+    struct stat status;
+    std::optional<mode_t> kept_mode;
+    if (ops.stat(encoded(path_), &status) == 0) {
+        if (ops.access(encoded(path_), W_OK) != 0)
+            return failure(u"write"_s, path_, errno);
+        kept_mode = status.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return failure(u"write"_s, path_, errno);
+    }
     const QString temporary = path_ + u".tmp"_s;
     const QByteArray temporary_name = encoded(temporary);
     // A leftover of an interrupted write is replaced, never written through (it could be a link).
@@ -138,7 +151,11 @@ std::optional<QString> WorkspaceManager::_save_unlocked(const ordered_json &docu
     if (fd < 0)
         return failure(u"create"_s, temporary, errno);
 
-    std::optional<QString> error = write_all(fd, bytes, temporary);
+    std::optional<QString> error;
+    if (kept_mode && ops.fchmod(fd, *kept_mode) != 0)
+        error = failure(u"create"_s, temporary, errno);
+    if (!error)
+        error = write_all(fd, bytes, temporary);
     // Synced before the rename, so that after a crash the name never leads to a file without its content.
     if (!error && ops.fsync(fd) != 0)
         error = failure(u"write"_s, temporary, errno);

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class TestWorkspaceManager : public QObject {
@@ -28,6 +31,7 @@ private slots:
     void unreadable_file_is_kept_data();
     void unreadable_file_is_kept();
     void whole_numbers_keep_every_digit();
+    void replacing_keeps_permission_bits();
     void config_unreadable_file_is_kept();
     void config_keeps_digits_outside_settings();
     void timestamp_data();
@@ -229,6 +233,9 @@ void TestWorkspaceManager::failed_write_data()
                                 << u"cannot write %1.tmp: Input/output error"_s;
     QTest::newRow("rename fails") << int(FileOps::Op::Rename) << EACCES
                                   << u"cannot replace %1: Permission denied"_s;
+    // A file the user may not write is not replaced behind its permission bits.
+    QTest::newRow("read-only file") << int(FileOps::Op::Access) << EACCES
+                                    << u"cannot write %1: Permission denied"_s;
 }
 
 void TestWorkspaceManager::failed_write()
@@ -320,6 +327,24 @@ void TestWorkspaceManager::whole_numbers_keep_every_digit()
     "b": {}
   }
 })"));
+}
+
+void TestWorkspaceManager::replacing_keeps_permission_bits()
+{
+    ScratchDir dir;
+    const QString path = dir.write(u"workspaces.json"_s, R"({"version": 1, "workspaces": {}})");
+    for (const mode_t mode : {mode_t(0444), mode_t(0640)}) {
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        WorkspaceManager store(path);
+        // Runs as any user: the test's own user may write a read-only file only when it is root.
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            QVERIFY(store.save(u"w"_s, json_of("{}")).has_value());
+        else
+            QCOMPARE(store.save(u"w"_s, json_of("{}")), std::nullopt);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode);
+    }
 }
 
 void TestWorkspaceManager::config_unreadable_file_is_kept()
