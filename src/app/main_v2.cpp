@@ -24,6 +24,17 @@ void message_filter(QtMsgType type, const QMessageLogContext &, const QString &m
     std::fflush(stderr);
 }
 
+// Prints what a command line that does not start the editor asks for, and gives its exit status.
+int finish(const EditorCommandLine &command_line)
+{
+    const QByteArray text = command_line.output.toLocal8Bit();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    const QByteArray error = command_line.error_output.toLocal8Bit();
+    std::fwrite(error.constData(), 1, size_t(error.size()), stderr);
+    std::fflush(stdout);
+    return command_line.exit_code;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -32,17 +43,16 @@ int main(int argc, char *argv[])
         qputenv("QT_LOGGING_RULES", "*.debug=false");
     qInstallMessageHandler(message_filter);
 
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("morvane-txt-editor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+    // Help and version need no display: they are answered before the GUI application connects to one.
+    if (std::optional<EditorCommandLine> answer = early_command_line_answer(argc, argv))
+        return finish(*answer);
+
+    QApplication app(argc, argv);
     const EditorCommandLine command_line = parse_editor_command_line(QCoreApplication::arguments());
-    if (!command_line.run) {
-        const QByteArray text = command_line.output.toLocal8Bit();
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        const QByteArray error = command_line.error_output.toLocal8Bit();
-        std::fwrite(error.constData(), 1, size_t(error.size()), stderr);
-        return command_line.exit_code;
-    }
+    if (!command_line.run)
+        return finish(command_line);
 
     create_description_specs_dir(); // beside the program, for the column descriptions
     EditorWindow window;

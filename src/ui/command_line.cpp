@@ -25,7 +25,7 @@ EditorCommandLine parse_editor_command_line(const QStringList &arguments)
         result.error_output = parser.errorText() + u"\n\n"_s + help_text();
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(u"help-all"_s)) {
         result.run = false;
         result.output = help_text();
         return result;
@@ -38,4 +38,17 @@ EditorCommandLine parse_editor_command_line(const QStringList &arguments)
     }
     result.files = parser.positionalArguments();
     return result;
+}
+
+std::optional<EditorCommandLine> early_command_line_answer(int argc, const char *const *argv)
+{
+    static const QStringList early = {u"-h"_s, u"--help"_s, u"--help-all"_s, u"-v"_s, u"--version"_s};
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == u"--"_s)
+            break;
+        if (early.contains(argument))
+            return parse_editor_command_line({QString::fromLocal8Bit(argv[0]), argument});
+    }
+    return std::nullopt;
 }

@@ -84,12 +84,22 @@ void TestCommandLine::program_data()
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QByteArray>("output_start");
     QTest::addColumn<QByteArray>("error_start");
+    QTest::addColumn<bool>("display"); // else neither a display nor a platform is named
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QByteArray("Usage: morvane-txt-editor")
-                          << QByteArray();
+                          << QByteArray() << true;
     QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n")
-                             << QByteArray();
+                             << QByteArray() << true;
     QTest::newRow("unknown option") << QStringList{u"-z"_s} << 2 << QByteArray()
-                                    << QByteArray("Unknown option 'z'.");
+                                    << QByteArray("Unknown option 'z'.") << true;
+    // Help and version are answered before the program looks for a display.
+    QTest::newRow("help without a display")
+        << QStringList{u"a.txt"_s, u"--help"_s} << 0 << QByteArray("Usage: morvane-txt-editor")
+        << QByteArray() << false;
+    QTest::newRow("help-all without a display")
+        << QStringList{u"--help-all"_s} << 0 << QByteArray("Usage: morvane-txt-editor") << QByteArray()
+        << false;
+    QTest::newRow("version without a display")
+        << QStringList{u"-v"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n") << QByteArray() << false;
 }
 
 void TestCommandLine::program()
@@ -98,6 +108,7 @@ void TestCommandLine::program()
     QFETCH(int, exit_code);
     QFETCH(QByteArray, output_start);
     QFETCH(QByteArray, error_start);
+    QFETCH(bool, display);
     QProcess editor;
     // A private runtime directory, so that the platform has nothing to say about a missing one.
     QTemporaryDir runtime;
@@ -105,6 +116,10 @@ void TestCommandLine::program()
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    if (!display) {
+        for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+            environment.remove(name);
+    }
     editor.setProcessEnvironment(environment);
     editor.start(QStringLiteral(MORVANE_EDITOR_PATH), arguments);
     QVERIFY(editor.waitForFinished(30000));
