@@ -107,20 +107,25 @@ bool is_backup_of(const QString &file_name, const QString &base_name)
            all_digits(suffix.sliced(10, 6)) && suffix.sliced(16) == u".bak";
 }
 
-std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock) noexcept
+std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock,
+                                     QString *failure) noexcept
 {
+    const auto fail = [failure](const QString &reason) -> std::optional<QString> {
+        print_safely(u"Failed to create backup: "_s + reason);
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    };
     try {
         struct stat status;
         if (file_ops().stat(QFile::encodeName(file_path), &status) != 0) {
             if (errno != ENOENT)
-                print_safely(u"Failed to create backup: "_s + on_path(file_path, error_text(errno)));
+                return fail(on_path(file_path, error_text(errno)));
             return std::nullopt;
         }
         const QDateTime now = (clock ? clock() : QDateTime::currentDateTime()).toLocalTime();
-        if (!now.isValid()) {
-            print_safely(u"Failed to create backup: the clock gave no valid time"_s);
-            return std::nullopt;
-        }
+        if (!now.isValid())
+            return fail(u"the clock gave no valid time"_s);
         const QFileInfo file(file_path);
         const QString base_name = backup_base_name(file.fileName());
         const QString backup_name = base_name + u'_' + now.toString(u"yyyyMMdd_HHmmss"_s) + u".bak"_s;
@@ -131,17 +136,55 @@ std::optional<QString> create_backup(const QString &file_path, const BackupClock
         remove_stale_replacements(dir_path, [&](const QString &name) {
             return name == file.fileName() || is_backup_of(name, base_name);
         });
-        if (const std::optional<QString> failure = copy_with_metadata(file_path, backup_path)) {
-            print_safely(u"Failed to create backup: "_s + *failure);
-            return std::nullopt;
-        }
+        if (const std::optional<QString> reason = copy_with_metadata(file_path, backup_path))
+            return fail(*reason);
         print_safely(u"Backup created: "_s + backup_name);
         cleanup_old_backups(dir_path, base_name);
         return backup_path;
     } catch (const std::exception &error) {
-        print_safely(u"Failed to create backup: "_s + exception_text(error));
+        return fail(exception_text(error));
     } catch (...) {
-        print_safely(u"Failed to create backup: unknown error"_s);
+        return fail(u"unknown error"_s);
+    }
+}
+
+std::optional<QString> backup_holding_current_content(const QString &file_path) noexcept
+{
+    try {
+        FileOps &ops = file_ops();
+        struct stat file_status;
+        if (ops.stat(QFile::encodeName(file_path), &file_status) != 0 || !S_ISREG(file_status.st_mode))
+            return std::nullopt;
+        const QFileInfo file(file_path);
+        const QString base_name = backup_base_name(file.fileName());
+        const QDir dir(file.absolutePath());
+        std::vector<QByteArray> names;
+        if (ops.list_directory(QFile::encodeName(dir.absolutePath()), names) != 0)
+            return std::nullopt;
+        // A backup carries its file's modification time, so only one of the same time and size can hold
+        // the same content; the bytes decide.
+        std::optional<QByteArray> content;
+        for (const QByteArray &raw : names) {
+            const QString name = QFile::decodeName(raw);
+            if (!is_backup_of(name, base_name))
+                continue;
+            const QString path = dir.filePath(name);
+            struct stat status;
+            if (ops.stat(QFile::encodeName(path), &status) != 0 || status.st_size != file_status.st_size ||
+                status.st_mtim.tv_sec != file_status.st_mtim.tv_sec ||
+                status.st_mtim.tv_nsec != file_status.st_mtim.tv_nsec)
+                continue;
+            if (!content) {
+                FileBytes read = read_file_bytes(file_path);
+                if (!read.bytes)
+                    return std::nullopt;
+                content = std::move(read.bytes);
+            }
+            const FileBytes backup = read_file_bytes(path);
+            if (backup.bytes && *backup.bytes == *content)
+                return path;
+        }
+    } catch (...) {
     }
     return std::nullopt;
 }

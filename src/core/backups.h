@@ -31,7 +31,15 @@ bool is_backup_of(const QString &file_name, const QString &base_name);
  * printed as "Failed to create backup: {reason}" and nothing is rotated. Gives the backup's path when
  * one was made. Never throws.
  */
-std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock = {}) noexcept;
+std::optional<QString> create_backup(const QString &file_path, const BackupClock &clock = {},
+                                     QString *failure = nullptr) noexcept;
+
+/**
+ * The path of a backup beside `file_path` that already holds exactly the file's present content and
+ * modification time (a save that failed after backing the file up leaves one), or no value. A save
+ * that finds one needs no new backup: another would only push an older version out of the five kept.
+ */
+std::optional<QString> backup_holding_current_content(const QString &file_path) noexcept;
 
 /**
  * Deletes all but the five newest backups of `base_name` in `dir_path`, newest by modification time and,

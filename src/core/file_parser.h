@@ -35,10 +35,15 @@ struct ReadTable {
  * ("Error: File not found at …", "An error occurred: …", "Successfully loaded file using … encoding")
  * and gives no value when the file cannot be read.
  */
-std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr);
+std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr,
+                                       QString *failure = nullptr);
 
-/** As open_txt_file, also telling which encoding the file was read in. */
-std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr);
+/**
+ * As open_txt_file, also telling which encoding the file was read in. On failure `failure`, when given,
+ * receives the reason its printed line names.
+ */
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr,
+                                       QString *failure = nullptr);
 
 /** Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure. */
 struct ParseResult {
@@ -71,9 +76,12 @@ using CellTextSource = std::function<const QString &(qsizetype row, qsizetype co
 /** As encode_table, for a table of `columns` and `rows` whose cell texts come from `text_at`. */
 EncodeResult encode_cells(const QStringList &columns, qsizetype rows, const CellTextSource &text_at);
 
-/** Writes bytes made by encode_table or encode_cells as save_txt_file does, with the same printed lines. */
+/**
+ * Writes bytes made by encode_table or encode_cells as save_txt_file does, with the same printed lines;
+ * on failure `failure`, when given, receives the reason the line names.
+ */
 bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
-                        const QString &backup_path = {});
+                        const QString &backup_path = {}, QString *failure = nullptr);
 
 /** Names the encoding the beginning of the file decodes in, for the open report; never fails. */
 QString auto_detect_encoding(const QString &file_path);

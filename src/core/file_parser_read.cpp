@@ -278,40 +278,40 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
     return {};
 }
 
-std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel)
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, QString *failure)
 {
+    const auto fail = [failure](const QString &line, const QString &reason) -> std::optional<ReadTable> {
+        print_line(line);
+        if (failure)
+            *failure = reason;
+        return std::nullopt;
+    };
     const QFileInfo info(file_path);
-    if (!info.exists()) {
-        print_line(u"Error: File not found at "_s + file_path);
-        return std::nullopt;
-    }
+    if (!info.exists())
+        return fail(u"Error: File not found at "_s + file_path, u"the file does not exist"_s);
     if (info.isDir()) {
-        print_line(u"An error occurred: %1 is a directory"_s.arg(file_path));
-        return std::nullopt;
+        const QString reason = u"%1 is a directory"_s.arg(file_path);
+        return fail(u"An error occurred: "_s + reason, reason);
     }
     const FileBytes file = read_file_bytes(file_path);
-    if (!file.bytes) {
-        print_line(u"An error occurred: "_s + file.error);
-        return std::nullopt;
-    }
+    if (!file.bytes)
+        return fail(u"An error occurred: "_s + file.error, file.error);
     const QByteArray &bytes = *file.bytes;
 
     ParseResult result = parse_table_bytes(bytes, cancel);
     if (cancel_requested(cancel))
         return std::nullopt; // the reader asked for nothing more: no table and nothing to report
-    if (!result.table) {
-        print_line(u"An error occurred: "_s + result.error);
-        return std::nullopt;
-    }
+    if (!result.table)
+        return fail(u"An error occurred: "_s + result.error, result.error);
     if (result.table->encoding != TableEncoding::Windows1252)
         print_line(
             u"Successfully loaded file using %1 encoding"_s.arg(encoding_name(result.table->encoding)));
     return std::move(result.table);
 }
 
-std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel)
+std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel, QString *failure)
 {
-    std::optional<ReadTable> read = read_txt_file(file_path, cancel);
+    std::optional<ReadTable> read = read_txt_file(file_path, cancel, failure);
     if (!read)
         return std::nullopt;
     return std::move(read->table);

@@ -126,21 +126,25 @@ bool save_txt_file(const TableData &table, const QString &file_path, const QStri
     return save_encoded_table(encode_table(table), file_path, backup_path);
 }
 
-bool save_encoded_table(const EncodeResult &encoded, const QString &file_path, const QString &backup_path)
+bool save_encoded_table(const EncodeResult &encoded, const QString &file_path, const QString &backup_path,
+                        QString *failure)
 {
-    if (!encoded.bytes) {
-        print_line(u"An error occurred while saving: "_s + encoded.error);
+    const auto fail = [failure](const QString &reason) {
+        print_line(u"An error occurred while saving: "_s + reason);
+        if (failure)
+            *failure = reason;
         return false;
-    }
-    if (const std::optional<WriteFailure> failure = replace_file_contents(file_path, *encoded.bytes)) {
-        QString line = u"An error occurred while saving: "_s + failure->reason;
-        if (failure->damaged) {
-            line += u"; the file was being written in place and may now be incomplete: "_s;
-            line += backup_path.isEmpty() ? u"no backup holds its previous content"_s
-                                          : u"its previous content is in the backup "_s + backup_path;
+    };
+    if (!encoded.bytes)
+        return fail(encoded.error);
+    if (const std::optional<WriteFailure> write = replace_file_contents(file_path, *encoded.bytes)) {
+        QString reason = write->reason;
+        if (write->damaged) {
+            reason += u"; the file was being written in place and may now be incomplete: "_s;
+            reason += backup_path.isEmpty() ? u"no backup holds its previous content"_s
+                                            : u"its previous content is in the backup "_s + backup_path;
         }
-        print_line(line);
-        return false;
+        return fail(reason);
     }
     print_line(u"File saved successfully to "_s + file_path);
     return true;

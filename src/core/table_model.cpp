@@ -54,6 +54,14 @@ TableData TableModel::shown_table() const
     return shown;
 }
 
+const std::shared_ptr<TableData> &TableModel::fold_shown_texts()
+{
+    for (auto it = shown_texts_.cbegin(); it != shown_texts_.cend(); ++it)
+        table_->set_cell(qsizetype(it.key() >> 32), qsizetype(it.key() & 0xffffffffu), it.value());
+    shown_texts_.clear();
+    return table_;
+}
+
 EncodeResult TableModel::encode_shown() const
 {
     return encode_cells(table_->columns(), table_->row_count(),

@@ -37,6 +37,12 @@ public:
     void store_value(int row, int column, CellValue value);
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
     TableData shown_table() const;
+    /**
+     * Writes every shown text that differs from its cell's value into the table as a text, so that the
+     * table alone gives what the grid shows, and gives the table. For a grid about to close: its table
+     * outlives it without a copy.
+     */
+    const std::shared_ptr<TableData> &fold_shown_texts();
     /** The bytes of shown_table() as a table file, made without building that table. */
     EncodeResult encode_shown() const;
 

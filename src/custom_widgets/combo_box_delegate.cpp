@@ -3,9 +3,11 @@
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/inline_editors.h"
+#include "custom_widgets/single_line_validator.h"
 #include "custom_widgets/widget_log.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPersistentModelIndex>
 
 #include <exception>
@@ -42,6 +44,7 @@ QWidget *ComboBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     editor->setEditable(true);
     // Typed texts are stored, not added to the drop-down.
     editor->setInsertPolicy(QComboBox::NoInsert);
+    keep_single_line(editor->lineEdit());
 
     try {
         editor->setProperty(vork_index_property, QVariant::fromValue(QPersistentModelIndex(index)));

@@ -3,8 +3,10 @@
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/inline_editors.h"
+#include "custom_widgets/single_line_validator.h"
 #include "custom_widgets/widget_log.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPersistentModelIndex>
 
@@ -60,6 +62,7 @@ QWidget *NoHoverDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     if (!editor)
         return nullptr;
     editor->setProperty(vork_index_property, QVariant::fromValue(QPersistentModelIndex(index)));
+    keep_single_line(qobject_cast<QLineEdit *>(editor));
 
     try {
         const QString view_id = !owner                              ? QStringLiteral("noview")

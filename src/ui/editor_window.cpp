@@ -93,6 +93,33 @@ EditorWindow::EditorWindow(QWidget *parent)
 
 EditorWindow::~EditorWindow() = default;
 
+namespace {
+
+// The platform's redo keys after its first (which the menu shows), and Ctrl+Y.
+QList<QKeySequence> redo_keys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!keys.isEmpty())
+        keys.removeFirst();
+    if (const QKeySequence ctrl_y(u"Ctrl+Y"_s);
+        QKeySequence(QKeySequence::Redo) != ctrl_y && !keys.contains(ctrl_y))
+        keys.append(ctrl_y);
+    return keys;
+}
+
+} // namespace
+
+void EditorWindow::close_current_tab()
+{
+    if (const int index = editorTabs->currentIndex(); index >= 0)
+        on_tab_close(index);
+}
+
+void EditorWindow::quit()
+{
+    close();
+}
+
 void EditorWindow::set_prompter(std::unique_ptr<Prompter> prompter)
 {
     prompter_ = std::move(prompter);
@@ -106,6 +133,8 @@ void EditorWindow::create_menus()
         void (EditorWindow::*slot)();
         /** When set, the key works only while the keyboard focus is inside this widget. */
         QWidget *key_scope = nullptr;
+        /** Keys that run the entry besides `shortcut` (which the menu shows). */
+        QList<QKeySequence> more_keys = {};
     };
     auto add_menu = [this](const QString &title, const QList<Entry> &entries) {
         QMenu *menu = menubar->addMenu(title);
@@ -115,7 +144,7 @@ void EditorWindow::create_menus()
                 continue;
             }
             auto *action = new QAction(entry.text, this);
-            action->setShortcut(entry.shortcut);
+            action->setShortcuts(QList<QKeySequence>{entry.shortcut} + entry.more_keys);
             if (entry.key_scope) {
                 action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
                 entry.key_scope->addAction(action);
@@ -135,11 +164,17 @@ void EditorWindow::create_menus()
                  // Ctrl+Shift+S is also Save Workspace's key: Save As takes it in the grids, Save
                  // Workspace in the panel, so that the key is never ambiguous.
                  {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as, editorTabs},
+                 separator,
+                 // Both go through the unsaved-changes questions, like the tab's close button and the
+                 // window's.
+                 {u"&Close Tab"_s, QKeySequence(u"Ctrl+W"_s), &EditorWindow::close_current_tab},
+                 {u"&Quit"_s, QKeySequence(u"Ctrl+Q"_s), &EditorWindow::quit},
              });
     add_menu(u"&Edit"_s,
              {
                  {u"&Undo"_s, QKeySequence::Undo, &EditorWindow::undo},
-                 {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo},
+                 // Ctrl+Y as well, wherever the platform's redo key is another.
+                 {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo, nullptr, redo_keys()},
                  separator,
                  {u"&Find && Replace..."_s, QKeySequence::Find, &EditorWindow::show_search_replace},
                  separator,
@@ -255,10 +290,15 @@ void EditorWindow::_repaint_column_headers()
 
 void EditorWindow::closeEvent(QCloseEvent *event)
 {
+    // Text still in an editor is an unsaved change like any other.
+    _close_all_active_editors();
     QStringList modified;
     for (int index = 0; index < editorTabs->count(); ++index) {
         const QString path = _tabs.key(qobject_cast<CleanTableView *>(editorTabs->widget(index)));
-        if (!path.isEmpty() && is_modified(path))
+        if (path.isEmpty())
+            continue;
+        _mark_if_file_missing(path);
+        if (is_modified(path))
             modified.append(path);
     }
     if (!modified.isEmpty()) {
@@ -312,6 +352,8 @@ void EditorWindow::on_header_clicked(int logical_index)
     const QString name = data_frame->column_name(logical_index);
     const QString description =
         column_help_description(current_binding ? &*current_binding : nullptr, *current_file_path, name);
-    // Names and descriptions go into the rich text as they are, so markup in the metadata takes effect.
-    prompter_->inform(u"Column Help: "_s + name, u"<b>%1</b><br><br>%2"_s.arg(name, description));
+    // The name comes from the table file and shows as it stands; descriptions are the metadata's own
+    // rich text, so their markup takes effect.
+    prompter_->inform_rich(u"Column Help: "_s + name,
+                           u"<b>%1</b><br><br>%2"_s.arg(name.toHtmlEscaped(), description));
 }

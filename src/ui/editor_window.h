@@ -122,6 +122,10 @@ public:
 
     // Tabs.
     int _get_tab_index_for_path(const QString &path) const;
+    /**
+     * Writes the text of every open inline editor of every grid into the cell it was opened on, then
+     * closes it; run before a grid is hidden, closed or replaced, so typed text is never dropped.
+     */
     void _close_all_active_editors();
     void _update_all_views_cache();
     // The current grid's cells. Every operation reads and writes grid cells through these, so none of
@@ -150,11 +154,21 @@ public:
     std::optional<EncodeResult> _encode_grid() const;
     /** Writes the cells an arithmetic operation changed into the grid and the table, untracked. */
     void _apply_math_outcome(const MathOutcome &outcome);
+    /** What writing the current grid to a file came to. */
+    struct GridWrite {
+        bool written = false;
+        /** Why it was not written: the cell or name that cannot be stored, or the file system's reason. */
+        QString failure;
+        /** Why no backup could be made before writing; empty when one was made or none was needed. */
+        QString backup_failure;
+    };
     /**
-     * Encodes the current grid and writes it to `path` off the window's thread, with a busy dialog once
-     * it takes long; false when there is no grid or the write failed.
+     * Encodes the current grid and, when that succeeds, backs up the file at `path` (when `back_up`) and
+     * writes the bytes there, off the window's thread with a busy dialog once it takes long.
      */
-    bool _write_grid(const QString &path, const QString &backup_path);
+    GridWrite _write_grid(const QString &path, bool back_up);
+    /** Shows what went wrong in writing `path`: the failed save, or the backup that could not be made. */
+    void _report_grid_write(const QString &path, const GridWrite &write);
     /** Runs `work` as a LongTask titled `title` (see long_task.h); false when the user cancelled it. */
     bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
                         const std::function<void(const std::atomic<bool> &)> &work);
@@ -206,7 +220,10 @@ public:
     void _update_status_bar();
 
     // Unsaved changes.
-    /** Whether the document at `path` differs from what was last read or saved. Undoing keeps the mark. */
+    /**
+     * Whether the document at `path` differs from what was last read or saved, or its file is known to be
+     * gone. Undoing keeps the mark.
+     */
     bool is_modified(const QString &path) const { return modified_documents_.contains(path); }
     /** Marks the document at `path` as changed or not, on its tab and in the status bar. */
     void _set_modified(const QString &path, bool modified);
@@ -215,6 +232,8 @@ public:
      * it when asked to. False when it must stay open (cancelled, or the save failed).
      */
     bool _confirm_close_document(const QString &path);
+    /** Marks the open document at `path` as changed when its file no longer exists. */
+    void _mark_if_file_missing(const QString &path);
     /** Saves the document at `path` in its tab; whether it then has no unsaved changes. */
     bool _save_document(const QString &path);
 
@@ -232,6 +251,10 @@ public slots:
     void open_bound_file();
     void save_file();
     void save_file_as();
+    /** Closes the current tab as its close button does, asking about unsaved changes. */
+    void close_current_tab();
+    /** Closes the window as its close button does, asking about unsaved changes. */
+    void quit();
     void undo();
     void redo();
     void show_search_replace();

@@ -77,8 +77,16 @@ bool EditorWindow::_save_document(const QString &path)
     return !is_modified(path);
 }
 
+void EditorWindow::_mark_if_file_missing(const QString &path)
+{
+    // The grid then holds the only copy of the table.
+    if (_tabs.contains(path) && !file_stamp(path).exists)
+        _set_modified(path, true);
+}
+
 bool EditorWindow::_confirm_close_document(const QString &path)
 {
+    _mark_if_file_missing(path);
     if (!is_modified(path))
         return true;
     const Prompter::UnsavedAnswer answer = prompter_->ask_unsaved_changes(

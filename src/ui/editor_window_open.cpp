@@ -10,6 +10,7 @@
 #include "file_parser.h"
 #include "file_type_detection.h"
 #include "long_task.h"
+#include "memory_release.h"
 #include "table_model.h"
 
 #include <QDir>
@@ -127,14 +128,19 @@ void EditorWindow::_load_file_path(const QString &file_path)
     if (binding)
         print_line(u"  Applied binding: "_s + binding->base_name);
 
+    // A closed document's cache entry is about to be replaced by the file read anew: dropped first, so
+    // that a large table is never held twice.
+    if (!_tabs.contains(path) && _file_data_cache.remove(path))
+        release_freed_memory();
     std::optional<TableData> table;
-    const bool finished =
-        _run_long_task(u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-                       [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel); });
+    QString failure;
+    const bool finished = _run_long_task(
+        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
+        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, &failure); });
     if (!finished)
         return; // cancelled: no tab, nothing to report
     if (!table) {
-        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s);
+        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
         return;
     }
     print_line(u"File loaded successfully! Type: %1, Encoding: %2"_s.arg(guess.file_type, encoding));

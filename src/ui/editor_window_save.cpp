@@ -27,18 +27,48 @@ std::optional<EncodeResult> EditorWindow::_encode_grid() const
     return model->encode_shown();
 }
 
-bool EditorWindow::_write_grid(const QString &path, const QString &backup_path)
+EditorWindow::GridWrite EditorWindow::_write_grid(const QString &path, bool back_up)
 {
+    GridWrite result;
     const TableModel *model = grid_model();
     if (!model)
-        return false;
+        return result;
+    // The bytes first: a table that cannot be written must not cost a backup, which would push an
+    // older version out of the five kept. A backup that already holds the file's content (left by a
+    // save that failed after it) serves again for the same reason.
     // The worker only reads the grid's texts; the window takes no input until it has written them.
-    bool written = false;
-    _run_long_task(u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false,
-                   [&](const std::atomic<bool> &) {
-                       written = save_encoded_table(model->encode_shown(), path, backup_path);
-                   });
-    return written;
+    _run_long_task(
+        u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false, [&](const std::atomic<bool> &) {
+            const EncodeResult encoded = model->encode_shown();
+            if (!encoded.bytes) {
+                save_encoded_table(encoded, path, QString(), &result.failure);
+                return;
+            }
+            std::optional<QString> backup;
+            if (back_up) {
+                backup = backup_holding_current_content(path);
+                if (!backup)
+                    backup = ::create_backup(path, backup_clock, &result.backup_failure);
+            }
+            result.written = save_encoded_table(encoded, path, backup.value_or(QString()), &result.failure);
+        });
+    return result;
+}
+
+void EditorWindow::_report_grid_write(const QString &path, const GridWrite &write)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!write.written) {
+        QString details = u"%1\n\n%2"_s.arg(path, write.failure);
+        if (!write.backup_failure.isEmpty())
+            details += u"\n\nNo backup could be made before saving: "_s + write.backup_failure;
+        prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s, details);
+        return;
+    }
+    if (!write.backup_failure.isEmpty())
+        prompter_->warn(u"Backup Error"_s,
+                        u"“%1” was saved, but no backup of its previous content could be made."_s.arg(name),
+                        u"%1\n\n%2"_s.arg(path, write.backup_failure));
 }
 
 void EditorWindow::save_file()
@@ -51,15 +81,15 @@ void EditorWindow::save_file()
         return;
     }
     const QString path = *current_file_path;
-    const std::optional<QString> backup = create_backup(path);
     if (!grid_model())
         return;
-    if (_write_grid(path, backup.value_or(QString()))) {
+    const GridWrite write = _write_grid(path, true);
+    if (write.written) {
         print_line(u"File saved: "_s + path);
         _set_modified(path, false);
         _watch_document(path);
-    } else
-        prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
+    }
+    _report_grid_write(path, write);
 }
 
 void EditorWindow::save_file_as()
@@ -78,10 +108,7 @@ void EditorWindow::save_file_as()
                             QFileInfo(path).fileName()));
         return;
     }
-
-    std::optional<QString> backup;
-    if (QFileInfo::exists(path))
-        backup = create_backup(path);
+    // Nothing to write, so nothing to back up either.
     if (!grid_model() || !current_file_path)
         return;
 
@@ -104,10 +131,11 @@ void EditorWindow::save_file_as()
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
-    if (_write_grid(path, backup.value_or(QString()))) {
+    const GridWrite write = _write_grid(path, QFileInfo::exists(path));
+    if (write.written) {
         print_line(u"File saved as: "_s + path);
         _set_modified(path, false);
         _watch_document(path);
-    } else
-        prompter_->warn(u"Save Error"_s, u"Failed to save file!"_s);
+    }
+    _report_grid_write(path, write);
 }

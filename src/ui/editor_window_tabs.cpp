@@ -1,4 +1,4 @@
-// Documents in tabs: switching, closing, and closing inline editors before a grid is hidden.
+// Documents in tabs: switching, closing, and writing and closing inline editors before a grid is hidden.
 
 #include "editor_window.h"
 
@@ -6,6 +6,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/inline_editors.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "memory_release.h"
 #include "settings_values.h"
 #include "table_model.h"
 #include "table_state.h"
@@ -21,34 +22,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Whether `widget` or one of its first `steps` ancestors is `view` or one of its panes or viewports.
-bool owned_by(const QWidget *widget, const CleanTableView *view, int steps)
-{
-    const QWidget *surfaces[] = {view,
-                                 view->viewport(),
-                                 view->frozen_column_view,
-                                 view->frozen_column_view->viewport(),
-                                 view->frozen_row_view,
-                                 view->frozen_row_view->viewport()};
-    for (int i = 0; widget && i < steps; ++i, widget = widget->parentWidget()) {
-        if (std::find(std::begin(surfaces), std::end(surfaces), widget) != std::end(surfaces))
-            return true;
-    }
-    return false;
-}
-
 QString view_name(const CleanTableView *view)
 {
     return view->objectName().isEmpty() ? u"CleanTableView(0x%1)"_s.arg(quintptr(view), 0, 16)
                                         : view->objectName();
 }
 
-// Closes an editor through its grid, which writes nothing into the model. Only an editor the grid has
-// open is closed: one already closed is left alone.
+// Writes an editor's text into the cell it was opened on, then closes it through its grid: a grid that
+// is hidden, closed or replaced never takes typed text with it. Only an editor the grid has open is
+// written and closed: one already closed is left alone.
 void close_editor(CleanTableView *view, QWidget *editor)
 {
-    if (view->_open_editors().contains(editor))
-        view->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+    if (!view->_open_editors().contains(editor))
+        return;
+    view->commitData(editor);
+    view->closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
 }
 
 } // namespace
@@ -70,50 +58,18 @@ void EditorWindow::_update_all_views_cache()
 
 void EditorWindow::_close_all_active_editors()
 {
-    if (QWidget *focus = QApplication::focusWidget()) {
-        QWidget *editor = nullptr;
-        QWidget *walker = focus;
-        for (int i = 0; walker && i < 10; ++i, walker = walker->parentWidget()) {
-            if (is_inline_editor_kind(walker))
-                editor = walker;
-        }
-        if (qobject_cast<QLineEdit *>(editor) && qobject_cast<QComboBox *>(editor->parentWidget()))
-            editor = editor->parentWidget();
-
-        CleanTableView *owner = nullptr;
-        for (const QPointer<CleanTableView> &view : std::as_const(_all_views_cache)) {
-            if (view && owned_by(editor ? editor : focus, view, 12)) {
-                owner = view;
-                break;
-            }
-        }
-        if (editor && owner) {
-            debug_print({u"[Editors] Closing focused editor %1 in view %2"_s.arg(
-                QString::fromLatin1(editor->metaObject()->className()), view_name(owner))});
-            close_editor(owner, editor);
-            return;
-        }
-    }
-
-    for (const QPointer<CleanTableView> &view : std::as_const(_all_views_cache)) {
-        if (!view)
-            continue;
-        debug_print({u"[Editors] Scanning view %1 for active editors"_s.arg(view_name(view))});
-        if (!view->is_editing() || !view->currentIndex().isValid())
-            continue;
-        // By kind, not by exact class: Qt's own line editor is a private subclass. Only editors the
-        // grid has open are taken, not the widgets of the same kinds inside them (a spin box's line edit).
-        const QList<QWidget *> open_editors = view->_open_editors();
-        QList<QWidget *> closed;
-        for (const QString &type : EDITOR_WIDGET_TYPES) {
-            for (QWidget *editor : open_editors) {
-                if (closed.contains(editor) || !editor->inherits(type.toLatin1().constData()) ||
-                    !owned_by(editor, view, 9))
-                    continue;
-                debug_print({u"[Editors] Closing editor %1 from view %2"_s.arg(type, view->objectName())});
-                close_editor(view, editor);
-                closed.append(editor);
-            }
+    // Every grid, not only the one with the focus: a dialog or a click elsewhere may have taken the
+    // focus from an editor that is still open.
+    QList<CleanTableView *> views(_tabs.cbegin(), _tabs.cend());
+    if (tableView && !views.contains(tableView))
+        views.append(tableView);
+    for (CleanTableView *view : std::as_const(views)) {
+        // Only editors the grid has open are taken, not the widgets of the same kinds inside them (a
+        // combo box's line edit). Each is of one of EDITOR_WIDGET_TYPES, or a subclass.
+        for (QWidget *editor : view->_open_editors()) {
+            debug_print({u"[Editors] Closing editor %1 from view %2"_s.arg(
+                QString::fromLatin1(editor->metaObject()->className()), view_name(view))});
+            close_editor(view, editor);
         }
     }
 }
@@ -171,6 +127,9 @@ void EditorWindow::on_tab_close(int index)
     const QString path = _tabs.key(view);
     // Saving shows the document it saves; the tab that was current comes back after the close.
     const QPointer<QWidget> was_current = editorTabs->currentWidget();
+    // Text still in an editor is a change like any other: written first, then asked about.
+    if (view)
+        view->commit_open_editors();
     if (!path.isEmpty() && !_confirm_close_document(path))
         return;
     if (!path.isEmpty()) {
@@ -180,15 +139,20 @@ void EditorWindow::on_tab_close(int index)
         _unwatch_document(path);
         _tabs.remove(path);
         undo_histories.remove(path);
+        // The entry keeps the grid's own table, its shown texts written in: what the grid showed, without
+        // a second copy of a large table.
         if (discarded)
             _file_data_cache.remove(path);
-        else if (std::optional<TableData> table = table_from_grid(view))
-            _file_data_cache.insert(path, std::make_shared<TableData>(std::move(*table)));
+        else if (auto *model = view ? qobject_cast<TableModel *>(view->model()) : nullptr)
+            _file_data_cache.insert(path, model->fold_shown_texts());
     }
     _all_views_cache.removeAll(view);
     editorTabs->removeTab(index);
-    if (view)
+    if (view) {
+        // The grid's table goes with it unless the cache keeps it; either way its memory is returned.
+        connect(view, &QObject::destroyed, this, [] { release_freed_memory(); });
         view->deleteLater();
+    }
     if (was_current && was_current != view)
         editorTabs->setCurrentWidget(was_current);
 

@@ -78,8 +78,14 @@ void EditorWindow::_check_outside_changes()
             file_watcher_.addPath(path);
         if (now == known_stamps_.value(path))
             continue;
+        // A text still being typed is an unsaved change: written first, so the question knows of it
+        // and a reload never drops it unasked.
+        if (CleanTableView *view = _tabs.value(path))
+            view->commit_open_editors();
         if (!now.exists) {
             known_stamps_.insert(path, now);
+            // The grid now holds the only copy of the table.
+            _set_modified(path, true);
             if (reported_missing_.contains(path))
                 continue;
             reported_missing_.insert(path);
@@ -115,9 +121,10 @@ bool EditorWindow::_reload_document(const QString &path)
     CleanTableView *view = _tabs.value(path);
     if (!view)
         return false;
-    std::optional<TableData> table = open_txt_file(path);
+    QString failure;
+    std::optional<TableData> table = open_txt_file(path, nullptr, &failure);
     if (!table) {
-        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s);
+        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
         return false;
     }
     editorTabs->setCurrentWidget(view);

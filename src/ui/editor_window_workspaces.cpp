@@ -89,6 +89,7 @@ void EditorWindow::load_workspace_item(QTreeWidgetItem *item, int)
     const QString target = item->data(0, Qt::UserRole).toString();
     if (target.isEmpty())
         return;
+    _close_all_active_editors();
     // The current grid needs no copying into its cache entry first: the entry is the table the grid
     // shows, so it already holds every edit.
     const QString path = document_path(target);
@@ -149,6 +150,9 @@ void EditorWindow::_apply_workspace_snapshot(const ordered_json &snapshot)
 {
     if (!snapshot.is_object())
         return;
+    // The documents shown before stay open, but a text still being typed is written before another
+    // document may be shown over its grid.
+    _close_all_active_editors();
     // Geometry before state: the state's docks and toolbars are laid out in the restored frame.
     if (const QByteArray geometry = decoded_member(snapshot, "geometry"); !geometry.isEmpty())
         restoreGeometry(geometry);

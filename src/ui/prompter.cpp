@@ -1,34 +1,70 @@
 #include "prompter.h"
 
 #include "bound_file_dialog.h"
+#include "custom_widgets/single_line_validator.h"
+#include "line_text.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
-void DialogPrompter::warn(const QString &title, const QString &text)
+namespace {
+
+// Message boxes guess rich text from a text's look; names from files and users must show as typed.
+void show_box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+              const QString &details, Qt::TextFormat format)
 {
-    QMessageBox::warning(parent_, title, text);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(format);
+    if (!details.isEmpty())
+        box.setInformativeText(details);
+    box.exec();
+}
+
+// The widest a dialog may be: the screen it opens on, less a margin.
+int available_width(const QWidget *parent)
+{
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() - 40 : 1200;
+}
+
+} // namespace
+
+void DialogPrompter::warn(const QString &title, const QString &text, const QString &details)
+{
+    show_box(parent_, QMessageBox::Warning, title, text, details, Qt::PlainText);
 }
 
 void DialogPrompter::inform(const QString &title, const QString &text)
 {
-    QMessageBox::information(parent_, title, text);
+    show_box(parent_, QMessageBox::Information, title, text, QString(), Qt::PlainText);
+}
+
+void DialogPrompter::inform_rich(const QString &title, const QString &html)
+{
+    show_box(parent_, QMessageBox::Information, title, html, QString(), Qt::RichText);
 }
 
 bool DialogPrompter::ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer)
 {
-    const auto default_button = default_answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
-    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, default_button) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title, const QString &text,
                                                             bool several)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *save =
         box.addButton(several ? QStringLiteral("Save All") : QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QMessageBox::Discard);
@@ -46,21 +82,39 @@ Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title
 std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label,
                                                 const QString &initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        keep_single_line(edit);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return to_single_line(dialog.textValue());
 }
 
 std::optional<QString> DialogPrompter::ask_item(const QString &title, const QString &label,
                                                 const QStringList &items, int current, bool editable)
 {
-    bool ok = false;
-    const QString item = QInputDialog::getItem(parent_, title, label, items, current, editable, &ok);
-    if (!ok)
+    QInputDialog dialog(parent_);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(editable);
+    if (current >= 0 && current < items.size())
+        dialog.setTextValue(items.at(current));
+    // A long item would stretch the dialog past the screen: the box keeps a usual width and the list
+    // elides long items in the middle, so both ends of a name stay readable.
+    if (auto *box = dialog.findChild<QComboBox *>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(30);
+        box->view()->setTextElideMode(Qt::ElideMiddle);
+        box->view()->setMaximumWidth(available_width(parent_));
+    }
+    dialog.setMaximumWidth(available_width(parent_));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return item;
+    return dialog.textValue();
 }
 
 std::optional<int> DialogPrompter::ask_int(const QString &title, const QString &label, int value, int minimum,

@@ -18,10 +18,16 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    /** A warning message box with an OK button. */
-    virtual void warn(const QString &title, const QString &text) = 0;
-    /** An information message box with an OK button. */
+    /**
+     * A warning message box with an OK button; `details`, when not empty, is its informative text (what
+     * failed and why). Every text is shown as plain text, so names from files and users show as typed.
+     */
+    virtual void warn(const QString &title, const QString &text, const QString &details) = 0;
+    void warn(const QString &title, const QString &text) { warn(title, text, QString()); }
+    /** An information message box with an OK button, its text shown as plain text. */
     virtual void inform(const QString &title, const QString &text) = 0;
+    /** An information message box whose text is rich text the program composed (and escaped). */
+    virtual void inform_rich(const QString &title, const QString &html) = 0;
     enum class DefaultAnswer { No, Yes };
     /** A question with Yes and No, `default_answer` being the default button; true for Yes. */
     virtual bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) = 0;
@@ -36,10 +42,10 @@ public:
      * Cancel, Save being the default button and Escape cancelling.
      */
     virtual UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) = 0;
-    /** A line of text; no value when cancelled. */
+    /** A line of text; no value when cancelled. Tabs and line breaks typed or pasted become spaces. */
     virtual std::optional<QString> ask_text(const QString &title, const QString &label,
                                             const QString &initial) = 0;
-    /** One of `items`, `current` preselected; no value when cancelled. */
+    /** One of `items`, `current` preselected; no value when cancelled. Long items are elided on screen. */
     virtual std::optional<QString> ask_item(const QString &title, const QString &label,
                                             const QStringList &items, int current, bool editable) = 0;
     /** A whole number within [minimum, maximum]; no value when cancelled. */
@@ -66,8 +72,10 @@ class DialogPrompter : public Prompter {
 public:
     explicit DialogPrompter(QWidget *parent) : parent_(parent) {}
 
-    void warn(const QString &title, const QString &text) override;
+    using Prompter::warn;
+    void warn(const QString &title, const QString &text, const QString &details) override;
     void inform(const QString &title, const QString &text) override;
+    void inform_rich(const QString &title, const QString &html) override;
     using Prompter::ask_yes_no;
     bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override;
     UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) override;

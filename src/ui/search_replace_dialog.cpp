@@ -1,6 +1,7 @@
 #include "search_replace_dialog.h"
 
 #include "custom_widgets/clean_table_view.h"
+#include "custom_widgets/single_line_validator.h"
 #include "editor_window.h"
 #include "table_model.h"
 #include "text_search.h"
@@ -30,8 +31,14 @@ SearchReplaceDialog::SearchReplaceDialog(EditorWindow *parent_editor_)
     replace_button = new QPushButton(u"Replace"_s, this);
     replace_all_button = new QPushButton(u"Replace All"_s, this);
     close_button = new QPushButton(u"Close"_s, this);
-    // Return in either field finds the next match.
+    // Return in either field finds the next match. A dialog's buttons are auto-default, which would
+    // make the one clicked last the default while it keeps the focus, and the next Return run it.
+    for (QPushButton *button : {find_next_button, replace_button, replace_all_button, close_button})
+        button->setAutoDefault(false);
     find_next_button->setDefault(true);
+    // What the fields hold goes into cells, which hold one line.
+    keep_single_line(search_input);
+    keep_single_line(replace_input);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(new QLabel(u"Search for:"_s, this), 0, 0);

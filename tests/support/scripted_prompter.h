@@ -16,6 +16,8 @@ struct ShownDialog {
     QStringList items;
     /** What the question starts from: the initial text or number, or the default answer ("Yes", "No"). */
     QVariant initial = {};
+    /** A warning's informative text: what failed and why. */
+    QString details = {};
 
     QString summary() const { return kind + QStringLiteral(": ") + title + QStringLiteral(" | ") + text; }
 };
@@ -42,13 +44,18 @@ public:
         return list;
     }
 
-    void warn(const QString &title, const QString &text) override
+    using Prompter::warn;
+    void warn(const QString &title, const QString &text, const QString &details) override
     {
-        shown.append({QStringLiteral("warn"), title, text, {}});
+        shown.append({QStringLiteral("warn"), title, text, {}, {}, details});
     }
     void inform(const QString &title, const QString &text) override
     {
         shown.append({QStringLiteral("inform"), title, text, {}});
+    }
+    void inform_rich(const QString &title, const QString &html) override
+    {
+        shown.append({QStringLiteral("inform"), title, html, {}});
     }
     using Prompter::ask_yes_no;
     bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override

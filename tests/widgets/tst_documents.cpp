@@ -2,6 +2,7 @@
 
 #include "custom_widgets/clean_table_view.h"
 #include "editor_window.h"
+#include "fault_injector.h"
 #include "file_parser.h"
 #include "scripted_prompter.h"
 #include "test_support.h"
@@ -26,10 +27,12 @@ private slots:
 
     void tabs_keep_edits_and_tables();
     void closing_the_current_tab_of_three();
-    void switching_tabs_drops_an_open_editor();
+    void switching_tabs_writes_an_open_editor();
     void save_writes_the_grid_and_rotates_backups();
     void two_saves_in_one_second_leave_one_backup();
     void save_that_cannot_encode_leaves_the_file();
+    void failed_saves_keep_the_backups_data();
+    void failed_saves_keep_the_backups();
     void save_as_moves_the_document();
     void save_as_onto_an_open_tab_is_refused();
     void save_without_document_asks_for_a_name();
@@ -116,7 +119,7 @@ void TestDocuments::closing_the_current_tab_of_three()
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - c.txt"_s);
 }
 
-void TestDocuments::switching_tabs_drops_an_open_editor()
+void TestDocuments::switching_tabs_writes_an_open_editor()
 {
     EditorWindow &w = make_window();
     w.resize(600, 400);
@@ -136,8 +139,12 @@ void TestDocuments::switching_tabs_drops_an_open_editor()
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
     QCOMPARE(w.editorTabs->currentIndex(), 1);
     QVERIFY(!a_view->is_editing());
-    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"keep"_s);
-    QCOMPARE(cell_text(w._file_data_cache.value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"keep"_s);
+    // The typed text is a change of A: in its grid, its table and its history, never dropped.
+    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"typed"_s);
+    QCOMPARE(cell_text(w._file_data_cache.value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"typed"_s);
+    QVERIFY(w.is_modified(dir_->file(u"a.txt"_s)));
+    QCOMPARE(w.undo_histories.history_for(dir_->file(u"a.txt"_s)).undo_stack.size(), 1);
+    QVERIFY(w.undo_stack().undo_stack.isEmpty());
 }
 
 void TestDocuments::save_writes_the_grid_and_rotates_backups()
@@ -187,8 +194,65 @@ void TestDocuments::save_that_cannot_encode_leaves_the_file()
     w._load_file_path(path);
     w.save_file();
     QCOMPARE(prompter_->summaries(), QStringList{u"warn: Save Error | Failed to save file!"_s});
+    // The box says which file, which cell and why; a table that cannot be written costs no backup.
+    QCOMPARE(prompter_->shown.first().details,
+             path + u"\n\nthe character 'Ł' (U+0141) in row 1, column \"name\" cannot be encoded in "
+                    u"windows-1252"_s);
     QCOMPARE(read_bytes(path), original);
-    QCOMPARE(backups().size(), 1);
+    QCOMPARE(backups().size(), 0);
+}
+
+void TestDocuments::failed_saves_keep_the_backups_data()
+{
+    QTest::addColumn<bool>("cell_holds_a_tab"); // else the disk refuses the write
+    QTest::addColumn<int>("new_backups");
+    // A table that cannot be encoded costs no backup; a write that fails keeps the one backup of the
+    // file's content made before it, and later attempts use that one again.
+    QTest::newRow("a cell holds a tab") << true << 0;
+    QTest::newRow("the disk is full") << false << 1;
+}
+
+void TestDocuments::failed_saves_keep_the_backups()
+{
+    QFETCH(bool, cell_holds_a_tab);
+    QFETCH(int, new_backups);
+    EditorWindow &w = make_window();
+    const QByteArray original("Name\n1\n");
+    const QString path = dir_->write(u"Levels.txt"_s, original);
+    QStringList old;
+    for (int day = 1; day <= 5; ++day) {
+        old.append(u"Levels_2026110%1_120000.bak"_s.arg(day));
+        const QString backup = dir_->write(old.last(), "version " + QByteArray::number(day));
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 11, day), QTime(12, 0)),
+                                 QFileDevice::FileModificationTime));
+    }
+    w._load_file_path(path);
+    w.set_grid_text(0, 0, cell_holds_a_tab ? u"a\tb"_s : u"2"_s);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        now_ = now_.addSecs(60);
+        FaultInjector faults;
+        faults.error = ENOSPC;
+        faults.rule = [path](FileOps::Op op, const QByteArray &target) {
+            return op == FileOps::Op::Rename && target == QFile::encodeName(path);
+        };
+        w.save_file();
+    }
+    QCOMPARE(prompter_->shown.size(), 3);
+    QCOMPARE(read_bytes(path), original);
+    const QStringList now = backups();
+    QCOMPARE(now.size(), 5);
+    QStringList added;
+    for (const QString &name : now) {
+        if (!old.contains(name))
+            added.append(name);
+    }
+    QCOMPARE(added.size(), new_backups);
+    for (const QString &name : added)
+        QCOMPARE(read_bytes(dir_->file(name)), original);
+    for (int day = 1 + new_backups; day <= 5; ++day)
+        QCOMPARE(read_bytes(dir_->file(old[day - 1])), "version " + QByteArray::number(day));
 }
 
 void TestDocuments::save_as_moves_the_document()
@@ -252,7 +316,7 @@ void TestDocuments::save_without_document_asks_for_a_name()
     w.save_file();
     QCOMPARE(prompter_->shown.first().summary(), u"save_file_name: Save .txt file | Text Files (*.txt)"_s);
     QCOMPARE(read_bytes(existing), QByteArray("id\n1\n"));
-    QCOMPARE(backups().size(), 1);
+    QCOMPARE(backups().size(), 0); // nothing to write, so nothing to back up
 }
 
 void TestDocuments::undo_keeps_the_last_ten()

@@ -159,11 +159,11 @@ void TestEditingInWindow::switching_tabs_with_an_open_editor()
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
     QCoreApplication::processEvents();
 
-    // Closed without writing, as tab switching closes editors, and without a word from Qt.
+    // Written into its cell and closed, as tab switching does with editors, and without a word from Qt.
     QCOMPARE(w.editorTabs->currentIndex(), 1);
     QVERIFY(!a_view->is_editing());
     QVERIFY(a_view->_open_editors().isEmpty());
-    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"keep"_s);
+    QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"typed"_s);
 }
 
 void TestEditingInWindow::show_column_letters_at_once()

@@ -189,7 +189,10 @@ void TestEditorWindow::menus_data()
                           << QStringList{entry(u"&Open..."_s, key(QKeySequence::Open)),
                                          entry(u"Open &Bound File..."_s, u"Ctrl+B"_s),
                                          entry(u"&Save"_s, key(QKeySequence::Save)),
-                                         entry(u"Save &As..."_s, key(QKeySequence::SaveAs))};
+                                         entry(u"Save &As..."_s, key(QKeySequence::SaveAs)),
+                                         u"-"_s,
+                                         entry(u"&Close Tab"_s, u"Ctrl+W"_s),
+                                         entry(u"&Quit"_s, u"Ctrl+Q"_s)};
     QTest::newRow("Edit") << u"&Edit"_s
                           << QStringList{entry(u"&Undo"_s, key(QKeySequence::Undo)),
                                          entry(u"&Redo"_s, key(QKeySequence::Redo)),

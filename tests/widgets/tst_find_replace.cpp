@@ -34,6 +34,9 @@ private slots:
     void replace_all_undo_keeps_the_last_ten();
     void reopening_keeps_texts_and_starts_over();
     void text_being_typed_is_searched_and_never_restored();
+    void return_finds_next_whichever_button_was_clicked_data();
+    void return_finds_next_whichever_button_was_clicked();
+    void fields_keep_one_line();
 
 private:
     /** Opens a table and the dialog, fills the dialog's fields; the dialog. */
@@ -361,6 +364,59 @@ void TestFindReplace::text_being_typed_is_searched_and_never_restored()
     QCOMPARE(fixture_.table_rows(), (QList<QStringList>{{u"y1"_s}, {u"y"_s}}));
     QCOMPARE(fixture_.prompter->summaries(),
              QStringList{u"inform: Replace All | Replaced 2 occurrence(s)."_s});
+}
+
+void TestFindReplace::return_finds_next_whichever_button_was_clicked_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Replace All") << u"Replace All"_s;
+    QTest::newRow("Replace") << u"Replace"_s;
+    QTest::newRow("Close") << u"Close"_s;
+}
+
+void TestFindReplace::return_finds_next_whichever_button_was_clicked()
+{
+    QFETCH(QString, button);
+    SearchReplaceDialog *dialog = open("v\nfoo\nbar\nfoo\n", u"foo"_s, u"X"_s);
+    QVERIFY(dialog);
+    EditorWindow &w = *fixture_.window;
+    QTest::mouseClick(dialog->find_next_button, Qt::LeftButton);
+    for (QPushButton *clicked : dialog->findChildren<QPushButton *>()) {
+        if (clicked->text() == button)
+            QTest::mouseClick(clicked, Qt::LeftButton);
+    }
+    dialog->close();
+    fixture_.prompter->shown.clear();
+    fixture_.set_current(2, 0);
+    const QList<QStringList> before = fixture_.grid_rows();
+
+    // Reopened, new texts typed, Return: the next match is found, nothing is replaced.
+    w.show_search_replace();
+    QVERIFY(dialog->isVisible());
+    dialog->search_input->selectAll();
+    QTest::keyClicks(dialog->search_input, u"bar"_s);
+    dialog->replace_input->setFocus();
+    dialog->replace_input->selectAll();
+    QTest::keyClicks(dialog->replace_input, u"Y"_s);
+    QTest::keyClick(dialog->replace_input, Qt::Key_Return);
+    QCOMPARE(current_cell(), u"1,0"_s);
+    QTest::keyClick(dialog->search_input, Qt::Key_Return);
+    QCOMPARE(fixture_.grid_rows(), before);
+    QCOMPARE(fixture_.prompter->summaries(), QStringList());
+    QVERIFY(dialog->isVisible());
+}
+
+void TestFindReplace::fields_keep_one_line()
+{
+    SearchReplaceDialog *dialog = open("v\nfoo\n", u"foo"_s);
+    QVERIFY(dialog);
+    // A paste of several lines or of a tab becomes one line of spaces, so no cell ever gets a tab or a
+    // line break from a replacement.
+    dialog->replace_input->insert(u"a\tb\r\nc\nd"_s);
+    QCOMPARE(dialog->replace_input->text(), u"a b c d"_s);
+    dialog->search_input->selectAll();
+    dialog->search_input->insert(u"f\too"_s);
+    QCOMPARE(dialog->search_input->text(), u"f oo"_s);
 }
 
 QTEST_MAIN(TestFindReplace)
