@@ -6,11 +6,14 @@
 //                                    the editor's arithmetic: one JSON object with the status, the
 //                                    warning and every cell's text after it; OUT gets what saving the
 //                                    changed table writes. Exit status 1 when the arithmetic refused.
+//   morvane-txt rows FILE [--filter CONDITION] [--sort COLUMN[:desc]]... [--json]
+//                                    the file row numbers a filtered and sorted view shows
 
 #include "command_line_help.h"
 #include "console.h"
 #include "file_parser.h"
 #include "json_text.h"
+#include "rows_command.h"
 #include "table_math.h"
 
 #include <QCommandLineParser>
@@ -207,7 +210,11 @@ const QString kCommands =
     "  math FILE --selection SELECTION.json [--out OUT]\n"
     "                            the editor's arithmetic: prints the status, the warning and\n"
     "                            every cell after it; OUT gets what saving the changed table\n"
-    "                            writes"_s;
+    "                            writes\n"
+    "  rows FILE [--filter CONDITION] [--sort COLUMN[:desc]]... [--json]\n"
+    "                            the file row numbers (from 0) a view filtered by CONDITION\n"
+    "                            and sorted by the columns shows, in view order: one per\n"
+    "                            line, or one JSON array"_s;
 
 } // namespace
 
@@ -229,7 +236,8 @@ int main(int argc, char *argv[])
                                        u"SELECTION.json"_s);
     const QCommandLineOption out({u"out"_s}, u"Where to save the changed table."_s, u"OUT"_s);
     parser.addOptions({request, selection, out});
-    parser.addPositionalArgument(u"command"_s, u"info, normalize or math."_s);
+    const RowsOptions rows_options(parser);
+    parser.addPositionalArgument(u"command"_s, u"info, normalize, math or rows."_s);
     parser.addPositionalArgument(u"arguments"_s, u"The command's files."_s, u"FILE [OUT]"_s);
 
     auto usage = [&parser](const QString &error) {
@@ -254,6 +262,15 @@ int main(int argc, char *argv[])
 
     const QStringList args = parser.positionalArguments();
     const bool math_options = parser.isSet(request) || parser.isSet(selection) || parser.isSet(out);
+    const QString misfit =
+        args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s;
+    if (args.size() == 2 && args[0] == u"rows" && !math_options) {
+        if (const std::optional<int> status = run_rows_command(parser, rows_options, args[1]))
+            return *status;
+        return usage(misfit);
+    }
+    if (rows_options.any_set(parser))
+        return usage(misfit); // no other command takes them
     if (args.size() == 2 && args[0] == u"info" && !math_options)
         return info(args[1]);
     if (args.size() == 3 && args[0] == u"normalize" && !math_options)
@@ -265,5 +282,5 @@ int main(int argc, char *argv[])
         return math(args[1], parser.value(on_selection ? selection : request), on_selection,
                     parser.value(out));
     }
-    return usage(args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s);
+    return usage(misfit);
 }

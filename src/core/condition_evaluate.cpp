@@ -3,6 +3,7 @@
 #include "condition_tree.h"
 
 #include "table_math.h"
+#include "value_order.h"
 
 #include <cmath>
 #include <limits>
@@ -37,25 +38,18 @@ template <typename T> Order order_of(T a, T b)
     return a < b ? Order::Less : (b < a ? Order::Greater : Order::Equal);
 }
 
-// A whole number against a real, by exact value: the whole number is never rounded to a double.
+Order order_from(std::partial_ordering o)
+{
+    if (o < 0)
+        return Order::Less;
+    if (o > 0)
+        return Order::Greater;
+    return o == 0 ? Order::Equal : Order::Unordered;
+}
+
 Order order_whole_real(Wide w, double d)
 {
-    if (std::isnan(d))
-        return Order::Unordered;
-    static const double kTop = std::ldexp(1.0, 126);
-    if (d >= kTop)
-        return Order::Less;
-    if (d <= -kTop)
-        return Order::Greater;
-    const double integral = std::trunc(d);
-    const Wide i = Wide(integral);
-    if (w != i)
-        return order_of(w, i);
-    if (d > integral)
-        return Order::Less;
-    if (d < integral)
-        return Order::Greater;
-    return Order::Equal;
+    return order_from(compare_whole_real(w, d));
 }
 
 Order order_numbers(const Value &a, const Value &b)
@@ -73,25 +67,9 @@ Order order_numbers(const Value &a, const Value &b)
     return order_of(a.real, b.real);
 }
 
-// Texts by Unicode code point: UTF-16 units are shifted so that surrogates sort after U+FFFF.
 Order order_texts(QStringView a, QStringView b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        auto key = [](char16_t u) -> int {
-            if (u >= 0xE000)
-                return u - 0x800;
-            if (u >= 0xD800)
-                return u + 0x2000;
-            return u;
-        };
-        return order_of(key(x), key(y));
-    }
-    return order_of(a.size(), b.size());
+    return order_from(compare_code_points(a, b));
 }
 
 double to_double(const Value &v)

@@ -311,6 +311,47 @@ MathOutcome apply_math_to_cells(QStringView action, std::optional<double> operan
     return outcome;
 }
 
+ConditionMask condition_mask(const TableData &table, const QString &condition)
+{
+    ConditionMask result;
+    const QString trimmed = condition.trimmed();
+    const Condition parsed = Condition::parse(trimmed);
+    ConditionEvaluation first = parsed.evaluate(table, ConditionReading::StoredKinds);
+    if (first.outcome != ConditionEvaluation::Outcome::Mask) {
+        const bool failed = first.outcome == ConditionEvaluation::Outcome::Failed;
+        result.status = failed ? MathStatus::InvalidCondition : MathStatus::NotBooleanMask;
+        result.message =
+            MathMessage{kInvalidCondition, failed ? u"Could not evaluate condition: "_s + trimmed
+                                                  : u"Condition did not produce a boolean mask."_s};
+        return result;
+    }
+    result.debug_lines.push_back(record_line(
+        u"Mask computed:"_s,
+        {{"dtype", "bool"}, {"true_count", first.true_count}, {"total_rows", table.row_count()}}));
+    result.mask = std::move(first.mask);
+    result.true_count = first.true_count;
+    if (result.true_count > 0)
+        return result;
+
+    // Columns loaded as texts (any empty cell makes one) compare their numbers the second time.
+    ConditionEvaluation second = parsed.evaluate(table, ConditionReading::Numbers);
+    if (second.outcome != ConditionEvaluation::Outcome::Mask) {
+        const QString error = second.outcome == ConditionEvaluation::Outcome::NotBoolean
+                                  ? u"Condition did not produce a boolean mask."_s
+                                  : second.error;
+        result.debug_lines.push_back(u"Coerced evaluation failed: "_s + error);
+        return result; // no row matches
+    }
+    result.mask = std::move(second.mask);
+    result.true_count = second.true_count;
+    nlohmann::ordered_json referenced = nlohmann::ordered_json::array();
+    for (const QString &name : referenced_columns(trimmed, table))
+        referenced.push_back(utf8(name));
+    result.debug_lines.push_back(record_line(
+        u"Coerced mask computed:"_s, {{"referenced_cols", referenced}, {"true_count", result.true_count}}));
+    return result;
+}
+
 MathOutcome apply_conditional_math(const TableData &table, const ConditionalMathRequest &request)
 {
     MathOutcome outcome;
@@ -345,38 +386,12 @@ MathOutcome apply_conditional_math(const TableData &table, const ConditionalMath
         return outcome;
     };
 
-    const Condition parsed = Condition::parse(condition);
-    ConditionEvaluation first = parsed.evaluate(table, ConditionReading::StoredKinds);
-    if (first.outcome == ConditionEvaluation::Outcome::Failed)
-        return refuse(MathStatus::InvalidCondition, kInvalidCondition,
-                      u"Could not evaluate condition: "_s + condition);
-    if (first.outcome == ConditionEvaluation::Outcome::NotBoolean)
-        return refuse(MathStatus::NotBooleanMask, kInvalidCondition,
-                      u"Condition did not produce a boolean mask."_s);
-    outcome.debug_lines.push_back(record_line(
-        u"Mask computed:"_s,
-        {{"dtype", "bool"}, {"true_count", first.true_count}, {"total_rows", table.row_count()}}));
-
-    std::vector<bool> mask = std::move(first.mask);
-    qsizetype matching = first.true_count;
-    if (matching == 0) {
-        // Columns loaded as texts (any empty cell makes one) compare their numbers the second time.
-        const ConditionEvaluation second = parsed.evaluate(table, ConditionReading::Numbers);
-        if (second.outcome == ConditionEvaluation::Outcome::Mask) {
-            mask = second.mask;
-            matching = second.true_count;
-            nlohmann::ordered_json referenced = nlohmann::ordered_json::array();
-            for (const QString &name : referenced_columns(condition, table))
-                referenced.push_back(utf8(name));
-            outcome.debug_lines.push_back(record_line(
-                u"Coerced mask computed:"_s, {{"referenced_cols", referenced}, {"true_count", matching}}));
-        } else {
-            const QString error = second.outcome == ConditionEvaluation::Outcome::NotBoolean
-                                      ? u"Condition did not produce a boolean mask."_s
-                                      : second.error;
-            outcome.debug_lines.push_back(u"Coerced evaluation failed: "_s + error);
-        }
-    }
+    ConditionMask selected = condition_mask(table, condition);
+    outcome.debug_lines += selected.debug_lines;
+    if (selected.status != MathStatus::Ok)
+        return refuse(selected.status, selected.message->title, selected.message->text);
+    const std::vector<bool> mask = std::move(selected.mask);
+    const qsizetype matching = selected.true_count;
 
     const std::optional<Action> action = action_of(request.operation);
     // Targets listed twice are changed twice: the second pass reads the first one's results.

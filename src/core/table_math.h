@@ -96,6 +96,24 @@ struct SelectedCell {
 MathOutcome apply_math_to_cells(QStringView action, std::optional<double> operand,
                                 const std::vector<SelectedCell> &cells);
 
+/** Which rows of a table a condition selects, or the warning that refuses the condition. */
+struct ConditionMask {
+    /** Ok, InvalidCondition or NotBooleanMask; `mask` is filled only when Ok. */
+    MathStatus status = MathStatus::Ok;
+    std::optional<MathMessage> message;
+    /** Whether the condition holds in each row. */
+    std::vector<bool> mask;
+    qsizetype true_count = 0;
+    /** "Mask computed:", then "Coerced mask computed:" or "Coerced evaluation failed:" when read again. */
+    QStringList debug_lines;
+};
+
+/**
+ * Evaluates `condition` (trimmed) for every row of `table` as conditional arithmetic does: first with
+ * the cells' stored kinds, then, when no row matches, with the named columns read as numbers.
+ */
+ConditionMask condition_mask(const TableData &table, const QString &condition);
+
 /**
  * Applies the request's operation to its target columns in every row of `table` where its condition
  * holds (read first with the cells' stored kinds, then, when no row matches, with the named columns read
