@@ -53,7 +53,9 @@ CleanTableView::CleanTableView(QWidget *parent) : QTableView(parent)
     _base_delegate = new NoHoverDelegate(this);
     setItemDelegate(_base_delegate);
 
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // A printable key starts editing with itself as the new text, as in a spreadsheet.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
 
     frozen_column_view = new OverlayTableView(this);
     _configure_pane(frozen_column_view, true);
@@ -117,6 +119,9 @@ void CleanTableView::_configure_pane(OverlayTableView *pane, bool custom_header)
         auto *header = new CustomHeaderView(Qt::Horizontal, pane);
         pane->setHorizontalHeader(header);
         header->setSectionResizeMode(QHeaderView::Fixed);
+        // Without a frame of its own the pane's viewport is exactly as tall as the grid's, so both
+        // scroll to the same offset also at the end of the table, where it depends on that height.
+        pane->setFrameShape(QFrame::NoFrame);
     }
     // Never shown, the scroll bars still hold the pane's scroll position, which is linked to the grid's.
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -261,7 +266,7 @@ void CleanTableView::_update_geometries()
     }
     if (!frozen_column_view->isHidden()) {
         const int row_numbers = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
-        frozen_column_view->setGeometry(frame + row_numbers, 0, _frozen_column_width,
+        frozen_column_view->setGeometry(frame + row_numbers, frame, _frozen_column_width,
                                         viewport()->height() + horizontalHeader()->height());
     }
 }
@@ -306,44 +311,20 @@ void CleanTableView::resizeEvent(QResizeEvent *event)
     _update_geometries();
 }
 
-QModelIndex CleanTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
-    // The table view would consider a cell under the first-column pane visible and not scroll to it.
-    if (cursorAction == QAbstractItemView::MoveLeft && next.isValid() && next.column() > 0) {
-        const QRect rect = visualRect(next);
-        if (rect.left() < _frozen_column_width)
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + rect.left() -
-                                            _frozen_column_width);
-    }
-    return next;
-}
-
 void CleanTableView::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // The editor is written into the cell recorded on it and closed before the current cell moves
-        // down, so the move neither commits it again nor into the cell below.
-        if (is_editing())
-            _finish_current_inline_editor();
-        const QModelIndex current = currentIndex();
-        QAbstractItemModel *current_model = model();
-        if (current.isValid() && current_model &&
-            current.row() + 1 < current_model->rowCount(current.parent())) {
-            const QModelIndex below =
-                current_model->index(current.row() + 1, current.column(), current.parent());
-            setCurrentIndex(below);
-            if (event->modifiers() == Qt::NoModifier && selectionModel())
-                selectionModel()->select(below, QItemSelectionModel::ClearAndSelect);
+    if (event->key() == Qt::Key_R && event->modifiers().testFlag(Qt::ControlModifier)) {
+        // Ctrl+R selects the current cell's column, Ctrl+Shift+R its row, as the context menu shows.
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            if (event->modifiers().testFlag(Qt::ShiftModifier))
+                emit select_row_requested(current.row());
+            else
+                emit select_column_requested(current.column());
         }
         event->accept();
         return;
     }
-    if (key == Qt::Key_R && event->modifiers().testFlag(Qt::ControlModifier)) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid())
-            emit select_column_requested(current.column());
+    if (_handle_navigation_key(event)) {
         event->accept();
         return;
     }

@@ -230,15 +230,56 @@ signals:
     void select_column_requested(int column);
     void select_row_requested(int row);
 
+public:
+    // Selection and movement (clean_table_view_selection.cpp).
+    /**
+     * Makes `to` the current cell: alone selected and the new anchor, or, with `extend`, selecting the
+     * rectangle from the anchor to it. Scrolls it into view.
+     */
+    void _move_to(const QModelIndex &to, bool extend);
+    /** Selects the rectangle between two cells, and nothing else. */
+    void _select_block(const QModelIndex &from, const QModelIndex &to);
+    /** A mouse event of a frozen pane, handled as the grid's own; whether it was taken. */
+    bool _pane_mouse_event(OverlayTableView *pane, QMouseEvent *event);
+    /** Where Shift+moves and Shift+clicks extend from, in the grid and its panes alike. */
+    QPersistentModelIndex _anchor;
+
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void updateEditorGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyboardSearch(const QString &search) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    /** The move an arrow, Home, End or page key asks for; no value for any other key. */
+    static std::optional<CursorAction> _navigation_action(int key);
+    /** Moves as a navigation key asks (arrows, Home, End, pages, Tab, Return); false for other keys. */
+    bool _handle_navigation_key(QKeyEvent *event);
+    /** Whether the cell shows any text. */
+    bool _cell_filled(int row, int column) const;
+    /**
+     * Where Ctrl and an arrow lead from `from` by steps of (row_step, column_step): the last filled cell
+     * of the block it stands in, else the next filled cell, else the table's edge.
+     */
+    QModelIndex _block_edge(const QModelIndex &from, int row_step, int column_step) const;
+    /** The cell under a point on screen, in a pane or the grid; the nearest one past the viewport's edge. */
+    QModelIndex _cell_at_global(const QPoint &global) const;
+    void _start_pointer_selection();
+    void _end_pointer_selection();
+    /** Extends a drag's selection from the anchor to the cell under `global`. */
+    void _drag_selection_to(const QPoint &global);
+    /** Follows the current cell with the anchor, unless a Shift move or a drag holds it. */
+    void _remember_anchor(const QModelIndex &current);
+    bool _holding_anchor = false;
+    /** Set from a left press until its release: moves extend the selection from the anchor. */
+    bool _pointer_selecting = false;
+
     void _configure_pane(OverlayTableView *pane, bool custom_header);
     /** Stores `hex_color` as member "bg" or "fg" of the colour entry of column `col`'s name. */
     void _set_column_color_member(int col, const char *member, const QString &hex_color);

@@ -235,6 +235,16 @@ void CleanTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEdit
     const QPersistentModelIndex recorded = recorded_index(editor);
     if (recorded.isValid() && indexWidget(recorded) != editor)
         return;
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        // Tab and Shift+Tab in an editor: written already, it closes and the cell to the right (left)
+        // becomes current, without an editor of its own, as in a spreadsheet.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (currentIndex().isValid())
+            _move_to(moveCursor(hint == QAbstractItemDelegate::EditNextItem ? MoveRight : MoveLeft,
+                                Qt::NoModifier),
+                     false);
+        return;
+    }
     QTableView::closeEditor(editor, hint);
 }
 

@@ -14,16 +14,22 @@ void CleanTableView::setSelectionModel(QItemSelectionModel *selectionModel)
 {
     QTableView::setSelectionModel(selectionModel);
     // setModel installs a new selection model for every model: the guides must follow the one in use.
-    if (_tracked_selection_model && _tracked_selection_model != selectionModel)
+    if (_tracked_selection_model && _tracked_selection_model != selectionModel) {
         disconnect(_tracked_selection_model, &QItemSelectionModel::currentChanged, this,
                    &CleanTableView::_on_current_changed);
+        disconnect(_tracked_selection_model, &QItemSelectionModel::currentChanged, this,
+                   &CleanTableView::_remember_anchor);
+    }
     _tracked_selection_model = selectionModel;
     if (selectionModel) {
         connect(selectionModel, &QItemSelectionModel::currentChanged, this,
                 &CleanTableView::_on_current_changed, Qt::UniqueConnection);
+        connect(selectionModel, &QItemSelectionModel::currentChanged, this, &CleanTableView::_remember_anchor,
+                Qt::UniqueConnection);
         _selection_conn_made = true;
     }
     _on_current_changed(currentIndex(), QModelIndex());
+    _anchor = currentIndex();
 }
 
 void CleanTableView::_repaint_guides()

@@ -138,8 +138,13 @@ std::unique_ptr<QMenu> CleanTableView::_build_context_menu(const QModelIndex &ce
     add(math, u"Conditional…"_s, true, [this] { _prompt_conditional_math(); });
     menu->addSeparator();
 
-    add(menu.get(), u"Insert Row &Above"_s, has_cell, [this] { emit insert_row_above_requested(); });
-    add(menu.get(), u"Insert Row &Below"_s, has_cell, [this] { emit insert_row_below_requested(); });
+    // A table whose every row was deleted can get a first row again.
+    const bool without_rows =
+        model() && model()->rowCount(rootIndex()) == 0 && model()->columnCount(rootIndex()) > 0;
+    add(menu.get(), u"Insert Row &Above"_s, has_cell || without_rows,
+        [this] { emit insert_row_above_requested(); });
+    add(menu.get(), u"Insert Row &Below"_s, has_cell || without_rows,
+        [this] { emit insert_row_below_requested(); });
     add(menu.get(), u"Insert &Rows Above…"_s, has_cell, [this] { _prompt_insert_rows(true); });
     add(menu.get(), u"Insert R&ows Below…"_s, has_cell, [this] { _prompt_insert_rows(false); });
     add(menu.get(), u"&Delete Row"_s, has_cell, [this] { emit delete_row_requested(); });

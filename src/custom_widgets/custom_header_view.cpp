@@ -176,10 +176,11 @@ void CustomHeaderView::paintSection(QPainter *painter, const QRect &rect, int lo
 
 bool CustomHeaderView::_letters_shown() const
 {
-    // Read at every painted section: the store re-reads the file only when it changed.
+    // Read at every painted section: the store re-reads the file only when it changed. Absent, the
+    // setting is on, as the View menu shows it.
     CleanTableView *grid = _owning_grid();
-    return grid && setting_truth(grid->config_manager.get_setting(
-                       QStringLiteral("show_column_letters_enabled"), false));
+    return grid && setting_truth(
+                       grid->config_manager.get_setting(QStringLiteral("show_column_letters_enabled"), true));
 }
 
 void CustomHeaderView::_paint_column_colour(QPainter *painter, const QRect &rect, int logicalIndex) const

@@ -5,6 +5,7 @@
 #include "custom_widgets/inline_editors.h"
 #include "custom_widgets/widget_log.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <exception>
@@ -54,4 +55,34 @@ void OverlayTableView::commitData(QWidget *editor)
         return;
     }
     QTableView::commitData(editor);
+}
+
+bool OverlayTableView::_to_grid(QMouseEvent *event)
+{
+    auto *grid = qobject_cast<CleanTableView *>(parentWidget());
+    return grid && grid->_pane_mouse_event(this, event);
+}
+
+void OverlayTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (!_to_grid(event))
+        QTableView::mousePressEvent(event);
+}
+
+void OverlayTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_to_grid(event))
+        QTableView::mouseMoveEvent(event);
+}
+
+void OverlayTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!_to_grid(event))
+        QTableView::mouseReleaseEvent(event);
+}
+
+void OverlayTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!_to_grid(event))
+        QTableView::mouseDoubleClickEvent(event);
 }

@@ -30,4 +30,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Clicks, drags and double-clicks select and edit through the grid, which keeps one anchor and one
+    // current cell for itself and its panes.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    /** Hands the event to the owning grid; false when there is none or it did not take it. */
+    bool _to_grid(QMouseEvent *event);
 };

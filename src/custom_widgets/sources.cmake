@@ -6,6 +6,7 @@ target_sources(editor_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_editing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_guides.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_menu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/combo_box_delegate.cpp
     ${CMAKE_CURRENT_LIST_DIR}/combo_box_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/custom_header_view.cpp

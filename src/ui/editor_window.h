@@ -184,6 +184,8 @@ public:
     // Row and column insertion.
     /** Inserts one empty row at `position` into the grid and the table. */
     void _insert_row_at_position(int position);
+    /** Inserts row 0 into a grid without rows, and makes its first cell current. */
+    void _insert_first_row();
     /** Asks for a name, then inserts one empty column of that name at `position`. */
     void _insert_column_at_position(int position);
     /** Inserts `count` empty columns from `position` on, named "NewColumn" and their position. */

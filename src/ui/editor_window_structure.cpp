@@ -36,12 +36,27 @@ void EditorWindow::insert_row_above()
 {
     if (const QModelIndex current = _current_cell(); current.isValid())
         _insert_row_at_position(current.row());
+    else
+        _insert_first_row();
 }
 
 void EditorWindow::insert_row_below()
 {
     if (const QModelIndex current = _current_cell(); current.isValid())
         _insert_row_at_position(current.row() + 1);
+    else
+        _insert_first_row();
+}
+
+void EditorWindow::_insert_first_row()
+{
+    // Only a table without rows has no current cell to insert at; its first cell becomes current.
+    TableModel *model = grid_model();
+    CleanTableView *view = tableView;
+    if (!model || !view || model->rowCount() != 0 || model->columnCount() == 0)
+        return;
+    _insert_row_at_position(0);
+    view->_move_to(model->index(0, 0), false);
 }
 
 void EditorWindow::insert_rows_above(int count)

@@ -111,6 +111,11 @@ void EditorWindow::on_tab_changed(int index)
     view->rebuild_column_color_map_from_config();
     update_window_title();
     _update_all_views_cache();
+    // The grid the user now looks at takes the keys, with a current cell to act on.
+    if (!view->currentIndex().isValid() && view->model() && view->model()->rowCount() > 0 &&
+        view->model()->columnCount() > 0)
+        view->_move_to(view->model()->index(0, 0), false);
+    view->setFocus(Qt::OtherFocusReason);
     _update_status_bar();
 }
 

@@ -27,7 +27,7 @@ QRect expected_column_pane_rect(CleanTableView *view)
 {
     const int frame = view->frameWidth();
     const int row_numbers = view->verticalHeader()->isHidden() ? 0 : view->verticalHeader()->width();
-    return {frame + row_numbers, 0, view->_frozen_column_width,
+    return {frame + row_numbers, frame, view->_frozen_column_width,
             view->viewport()->height() + view->horizontalHeader()->height()};
 }
 
@@ -325,6 +325,8 @@ void TestCleanTableView::ctrl_r_requests_current_column()
 {
     QFETCH(int, modifiers);
     QFETCH(bool, with_current);
+    // Ctrl+Shift+R selects the row, as the context menu's "Select Row" shows.
+    const bool row = modifiers & Qt::ShiftModifier;
 
     Grid grid = make_grid(6, 5);
     ProbeView *view = grid.view.get();
@@ -332,19 +334,23 @@ void TestCleanTableView::ctrl_r_requests_current_column()
     view->selectionModel()->clear();
     if (with_current)
         view->setCurrentIndex(grid.at(2, 3));
-    QSignalSpy requests(view, &CleanTableView::select_column_requested);
+    QSignalSpy column_requests(view, &CleanTableView::select_column_requested);
+    QSignalSpy row_requests(view, &CleanTableView::select_row_requested);
 
     QTest::keyClick(view, Qt::Key_R, Qt::KeyboardModifiers(modifiers));
 
     if (with_current) {
-        QCOMPARE(requests.count(), 1);
-        QCOMPARE(requests.at(0).at(0).toInt(), 3);
-        // The grid's own selection runs on the request: the whole column is selected, the cell stays current.
-        QCOMPARE(view->selectionModel()->selectedIndexes().size(), 6);
-        QVERIFY(view->selectionModel()->isColumnSelected(3, QModelIndex()));
+        QCOMPARE(column_requests.count(), row ? 0 : 1);
+        QCOMPARE(row_requests.count(), row ? 1 : 0);
+        QCOMPARE((row ? row_requests : column_requests).at(0).at(0).toInt(), row ? 2 : 3);
+        // The grid's own selection runs on the request: the whole column (row) is selected, the cell stays
+        // current.
+        QCOMPARE(view->selectionModel()->selectedIndexes().size(), row ? 5 : 6);
+        QVERIFY(row ? view->selectionModel()->isRowSelected(2, QModelIndex())
+                    : view->selectionModel()->isColumnSelected(3, QModelIndex()));
         QCOMPARE(view->currentIndex(), grid.at(2, 3));
     } else {
-        QCOMPARE(requests.count(), 0);
+        QCOMPARE(column_requests.count() + row_requests.count(), 0);
         QVERIFY(!view->selectionModel()->hasSelection());
     }
 }
@@ -579,7 +585,8 @@ void TestCleanTableView::editing_hold_is_not_extended()
     ProbeView *view = grid.view.get();
     QVERIFY(show_and_wait(view));
     const QAbstractItemView::EditTriggers triggers = view->editTriggers();
-    QCOMPARE(triggers, QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    QCOMPARE(triggers, QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
 
     view->temporarily_disable_editing(300);
     QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);

@@ -234,7 +234,7 @@ void TestCrosshairGuides::letter_badge_data()
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<bool>("shown");
     QTest::newRow("on") << QByteArray(R"({"settings": {"show_column_letters_enabled": true}})") << true;
-    QTest::newRow("key absent") << QByteArray(R"({"settings": {}})") << false;
+    QTest::newRow("key absent") << QByteArray(R"({"settings": {}})") << true; // as the View menu shows
     QTest::newRow("off") << QByteArray(R"({"settings": {"show_column_letters_enabled": false}})") << false;
 }
 

@@ -176,9 +176,11 @@ void TestEditingInWindow::show_column_letters_at_once()
         const QImage image = header->viewport()->grab().toImage();
         return image.pixelColor(header->sectionViewportPosition(1) + 4 + 3, 3 + 5) == QColor(230, 230, 230);
     };
-    QVERIFY(!badge_shown()); // the key is absent from the settings file
+    // The key is absent from the settings file: badges shown, as the ticked View entry says.
+    QVERIFY(w.show_letters_action->isChecked());
+    QVERIFY(badge_shown());
 
-    w.show_letters_action->trigger(); // ticked while the key is absent: this writes false
+    w.show_letters_action->trigger(); // the first click takes them away
     QVERIFY(!badge_shown());
     w.show_letters_action->trigger();
     QVERIFY(badge_shown());

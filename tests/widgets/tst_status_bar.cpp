@@ -85,8 +85,9 @@ void TestStatusBar::in_the_window()
                  QByteArray::number(r + 1) + "\n";
     QVERIFY(fixture.open_table(u"t.txt"_s, table));
     fixture.select_cells(selected);
+    // The status bar follows within one pass of the event loop; the cell may have been current already.
     QTRY_COMPARE(w.cell_status->text(), cell);
-    QCOMPARE(w.selection_status->text(), selection);
+    QTRY_COMPARE(w.selection_status->text(), selection);
 }
 
 void TestStatusBar::follows_tabs_and_closing()
