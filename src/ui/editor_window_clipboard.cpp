@@ -2,6 +2,7 @@
 
 #include "editor_window.h"
 
+#include "clipboard_text.h"
 #include "console.h"
 #include "custom_widgets/clean_table_view.h"
 #include "settings_values.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <map>
@@ -18,16 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/** The clipboard's text as lines of cells: CR LF and a lone CR end a line as LF does. */
-QList<QStringList> clipboard_cells(QString text)
-{
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    QList<QStringList> lines;
-    for (const QString &line : text.trimmed().split(u'\n'))
-        lines.append(line.split(u'\t'));
-    return lines;
-}
+// Long enough to read the note after a look back from the grid at what was pasted.
+constexpr int paste_message_timeout_ms = 8000;
 
 } // namespace
 
@@ -82,17 +76,17 @@ void EditorWindow::copy_selection()
     const QModelIndexList cells = _selected_cells();
     if (cells.isEmpty())
         return;
-    std::map<int, std::map<int, QString>> rows;
+    std::map<int, std::map<int, QString>> cells_by_row;
     for (const QModelIndex &cell : cells)
-        rows[cell.row()][cell.column()] = grid_text(cell.row(), cell.column()).value_or(QString());
-    QStringList lines;
-    for (const auto &[row, columns] : rows) {
+        cells_by_row[cell.row()][cell.column()] = grid_text(cell.row(), cell.column()).value_or(QString());
+    QList<QStringList> rows;
+    for (const auto &[row, columns] : cells_by_row) {
         QStringList texts;
         for (const auto &[column, text] : columns)
             texts.append(text);
-        lines.append(texts.join(u'\t'));
+        rows.append(texts);
     }
-    QApplication::clipboard()->setText(lines.join(u'\n'));
+    QApplication::clipboard()->setText(clipboard_text_of(rows));
     print_line(u"Copied %1 cells to clipboard"_s.arg(cells.size()));
 }
 
@@ -109,29 +103,50 @@ void EditorWindow::paste_selection()
     TableModel *model = grid_model();
     if (text.isEmpty() || !anchor.isValid() || !model)
         return;
-    const QList<QStringList> lines = clipboard_cells(text);
+    const ClipboardBlock block = read_clipboard_text(text);
+    if (block.unstorable) {
+        const UnstorableField &field = *block.unstorable;
+        prompter().warn(u"Paste"_s,
+                        u"The clipboard field in row %1, column %2 holds %3, which a table file cannot "
+                        u"store. Nothing was pasted."_s.arg(field.row + 1)
+                            .arg(field.column + 1)
+                            .arg(unstorable_content(field.text)),
+                        u"The field's text: %1"_s.arg(visible_control_characters(field.text)));
+        return;
+    }
+    // Paste never adds rows or columns: what lies beyond the table's edges is left out, and said so.
+    const qsizetype rows_fitting = std::min<qsizetype>(block.rows.size(), model->rowCount() - anchor.row());
+    const qsizetype columns_fitting =
+        std::min<qsizetype>(block.width(), model->columnCount() - anchor.column());
     {
         TrackingPause pause(_tracking_changes);
         UndoStack &history = undo_stack();
-        for (qsizetype r = 0; r < lines.size(); ++r) {
+        for (qsizetype r = 0; r < rows_fitting; ++r) {
             const int row = anchor.row() + int(r);
-            if (row >= model->rowCount())
-                break;
-            const QStringList &line = lines.at(r);
-            for (qsizetype c = 0; c < line.size(); ++c) {
+            const QStringList &fields = block.rows.at(r);
+            for (qsizetype c = 0; c < std::min(fields.size(), columns_fitting); ++c) {
                 const int col = anchor.column() + int(c);
-                if (col >= model->columnCount())
-                    break;
                 const std::optional<QString> old_text = grid_text(row, col);
-                if (!old_text || *old_text == line.at(c))
+                if (!old_text || *old_text == fields.at(c))
                     continue;
-                history.push({row, col, *old_text, line.at(c)});
-                set_grid_text(row, col, line.at(c));
-                store_cell_text(row, col, line.at(c));
+                history.push({row, col, *old_text, fields.at(c)});
+                set_grid_text(row, col, fields.at(c));
+                store_cell_text(row, col, fields.at(c));
             }
         }
     }
     print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
+    // A note left by an earlier paste would speak of this one.
+    statusBar()->clearMessage();
+    if (rows_fitting < block.rows.size() || columns_fitting < block.width()) {
+        const auto part = [](qsizetype fitting, qsizetype all, const QString &one, const QString &many) {
+            return u"%1 of %2 %3"_s.arg(fitting).arg(all).arg(all == 1 ? one : many);
+        };
+        statusBar()->showMessage(u"Pasted %1 and %2; the rest lies beyond the table"_s.arg(
+                                     part(rows_fitting, block.rows.size(), u"row"_s, u"rows"_s),
+                                     part(columns_fitting, block.width(), u"column"_s, u"columns"_s)),
+                                 paste_message_timeout_ms);
+    }
 }
 
 void EditorWindow::clear_selection()

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +76,13 @@ private slots:
     void copy();
     void paste_data();
     void paste();
+    void paste_refused_data();
+    void paste_refused();
+    void paste_beyond_the_edges_data();
+    void paste_beyond_the_edges();
     void paste_what_was_copied_changes_nothing();
+    void copy_then_paste_saves_the_block_data();
+    void copy_then_paste_saves_the_block();
     void paste_without_text_or_current_cell();
     void paste_of_spreadsheet_lines_saves_data();
     void paste_of_spreadsheet_lines_saves();
@@ -117,10 +124,10 @@ void TestClipboard::copy_data()
     QTest::addColumn<QList<QPoint>>("cells");
     QTest::addColumn<QString>("clipboard");
     QTest::newRow("2 x 3 block") << QList<QPoint>{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}
-                                 << u"b1\tc1\td1\nb2\tc2\td2"_s;
-    QTest::newRow("A1 and C2 on two lines") << QList<QPoint>{{0, 0}, {1, 2}} << u"a0\nc1"_s;
-    QTest::newRow("A1 and C1 on one line, not padded") << QList<QPoint>{{0, 2}, {0, 0}} << u"a0\tc0"_s;
-    QTest::newRow("rows in ascending order") << QList<QPoint>{{4, 0}, {2, 0}} << u"a2\na4"_s;
+                                 << u"b1\tc1\td1\nb2\tc2\td2\n"_s;
+    QTest::newRow("A1 and C2 on two lines") << QList<QPoint>{{0, 0}, {1, 2}} << u"a0\nc1\n"_s;
+    QTest::newRow("A1 and C1 on one line, not padded") << QList<QPoint>{{0, 2}, {0, 0}} << u"a0\tc0\n"_s;
+    QTest::newRow("rows in ascending order") << QList<QPoint>{{4, 0}, {2, 0}} << u"a2\na4\n"_s;
 }
 
 void TestClipboard::copy()
@@ -157,10 +164,25 @@ void TestClipboard::paste_data()
     QTest::newRow("CR LF lines without a final break")
         << u"p\tq\r\nr\ts"_s << QPoint(0, 0) << QStringList{u"0,0=p"_s, u"0,1=q"_s, u"1,0=r"_s, u"1,1=s"_s};
     QTest::newRow("lone CR ends a line") << u"p\rq"_s << QPoint(3, 3) << QStringList{u"3,3=p"_s, u"4,3=q"_s};
-    QTest::newRow("empty first cell: first line one column left")
-        << u"\tp\n\tq"_s << QPoint(0, 1) << QStringList{u"0,1=p"_s, u"1,1="_s, u"1,2=q"_s};
+    QTest::newRow("final line feed twice: an empty line")
+        << u"p\n\n"_s << QPoint(2, 2) << QStringList{u"2,2=p"_s, u"3,2="_s};
+    QTest::newRow("lone CR at the end") << u"p\r"_s << QPoint(3, 3) << QStringList{u"3,3=p"_s};
+    QTest::newRow("empty first cells: every line from the anchor")
+        << u"\tp\n\tq"_s << QPoint(0, 1) << QStringList{u"0,1="_s, u"0,2=p"_s, u"1,1="_s, u"1,2=q"_s};
     QTest::newRow("empty cells empty their targets")
         << u"p\t\tq"_s << QPoint(0, 0) << QStringList{u"0,0=p"_s, u"0,1="_s, u"0,2=q"_s};
+    QTest::newRow("empty last cell empties its target")
+        << u"3\t"_s << QPoint(1, 1) << QStringList{u"1,1=3"_s, u"1,2="_s};
+    QTest::newRow("a space and a line break: the space")
+        << u" \n"_s << QPoint(1, 1) << QStringList{u"1,1= "_s};
+    QTest::newRow("only a line break: one empty cell") << u"\n"_s << QPoint(1, 1) << QStringList{u"1,1="_s};
+    QTest::newRow("spaces at the ends kept")
+        << u" p \t q\n"_s << QPoint(0, 0) << QStringList{u"0,0= p "_s, u"0,1= q"_s};
+    QTest::newRow("quoted fields unquoted")
+        << u"P1\t\"q,1\"\t\"say \"\"hi\"\"\"\t\"\"\r\n"_s << QPoint(0, 0)
+        << QStringList{u"0,0=P1"_s, u"0,1=q,1"_s, u"0,2=say \"hi\""_s, u"0,3="_s};
+    QTest::newRow("quotes inside unquoted fields kept")
+        << u"a\"b\t\"c\"d"_s << QPoint(0, 0) << QStringList{u"0,0=a\"b"_s, u"0,1=\"c\"d"_s};
     QTest::newRow("equal texts recorded nowhere") << u"a0\tz"_s << QPoint(0, 0) << QStringList{u"0,1=z"_s};
 }
 
@@ -183,6 +205,83 @@ void TestClipboard::paste()
     QVERIFY(fixture_->window->_tracking_changes);
     QCOMPARE(printed.lines(),
              QStringList{u"Pasted data at row %1, column %2"_s.arg(anchor.x()).arg(anchor.y())});
+    QCOMPARE(fixture_->prompter->summaries(), QStringList());
+}
+
+void TestClipboard::paste_refused_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("details");
+
+    const QString cannot =
+        u"The clipboard field in row %1, column %2 holds %3, which a table file cannot store. "
+        u"Nothing was pasted."_s;
+    QTest::newRow("quoted CR LF") << u"P1\t\"q,1\"\t\"multi\r\nline\""_s
+                                  << cannot.arg(1).arg(3).arg(u"a line break"_s)
+                                  << u"The field's text: multi\\r\\nline"_s;
+    QTest::newRow("quoted tab on the second line")
+        << u"a\tb\nc\t\"x\ty\"\n"_s << cannot.arg(2).arg(2).arg(u"a tab"_s) << u"The field's text: x\\ty"_s;
+    QTest::newRow("tab, quotes and CR LF in one field")
+        << u"\"a\t\"\"b\"\"\r\nc\"\td"_s << cannot.arg(1).arg(1).arg(u"a tab and a line break"_s)
+        << u"The field's text: a\\t\"b\"\\r\\nc"_s;
+}
+
+// A field a table file cannot store refuses the whole paste: nothing is written, recorded or printed.
+void TestClipboard::paste_refused()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, text);
+    QFETCH(QString, details);
+    QVERIFY(open_seven());
+    fixture_->set_current(1, 1);
+    QApplication::clipboard()->setText(clipboard);
+    CapturedLines printed;
+    fixture_->window->paste_selection();
+
+    QCOMPARE(fixture_->prompter->summaries(), QStringList{u"warn: Paste | "_s + text});
+    QCOMPARE(fixture_->prompter->shown.first().details, details);
+    QCOMPARE(fixture_->grid_rows(), after_writes({}));
+    QCOMPARE(fixture_->table_rows(), after_writes({}));
+    QVERIFY(fixture_->undo_entries().isEmpty());
+    QVERIFY(fixture_->window->_tracking_changes);
+    QVERIFY(printed.lines().isEmpty());
+}
+
+void TestClipboard::paste_beyond_the_edges_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QPoint>("anchor");
+    QTest::addColumn<QString>("message");
+
+    const QString beyond = u"Pasted %1 and %2; the rest lies beyond the table"_s;
+    QTest::newRow("rows") << u"p\nq\nr\n"_s << QPoint(5, 0)
+                          << beyond.arg(u"2 of 3 rows"_s, u"1 of 1 column"_s);
+    QTest::newRow("columns") << u"1\t2\t3\t4"_s << QPoint(0, 5)
+                             << beyond.arg(u"1 of 1 row"_s, u"2 of 4 columns"_s);
+    QTest::newRow("both") << u"1\t2\t3\t4\n"_s.repeated(5) << QPoint(4, 4)
+                          << beyond.arg(u"3 of 5 rows"_s, u"3 of 4 columns"_s);
+    QTest::newRow("the longest line counts")
+        << u"p\nq\tr\ts"_s << QPoint(0, 5) << beyond.arg(u"2 of 2 rows"_s, u"2 of 3 columns"_s);
+    QTest::newRow("empty fields beyond count too")
+        << u"p\t\t\n"_s << QPoint(0, 5) << beyond.arg(u"1 of 1 row"_s, u"2 of 3 columns"_s);
+    QTest::newRow("up to the last cell: no message") << u"p\tq\nr\ts\n"_s << QPoint(5, 5) << QString();
+}
+
+void TestClipboard::paste_beyond_the_edges()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QPoint, anchor);
+    QFETCH(QString, message);
+    QVERIFY(open_seven());
+    fixture_->set_current(anchor.x(), anchor.y());
+    // The note of an earlier paste, which must not outlive the next one.
+    fixture_->window->statusBar()->showMessage(
+        u"Pasted 1 of 2 rows and 1 of 1 column; the rest lies beyond the table"_s);
+    QApplication::clipboard()->setText(clipboard);
+    fixture_->window->paste_selection();
+    QCOMPARE(fixture_->window->statusBar()->currentMessage(), message);
+    QCOMPARE(fixture_->prompter->summaries(), QStringList());
 }
 
 void TestClipboard::paste_what_was_copied_changes_nothing()
@@ -195,6 +294,67 @@ void TestClipboard::paste_what_was_copied_changes_nothing()
     QCOMPARE(fixture_->grid_rows(), after_writes({}));
     QVERIFY(fixture_->undo_entries().isEmpty());
     QCOMPARE(printed.lines(), QStringList{u"Pasted data at row 1, column 1"_s});
+}
+
+// Empty cells at every edge of the block, a cell starting with a quote and cells with spaces at their
+// ends; copied and pasted elsewhere, the saved file holds the block again, byte for byte.
+void TestClipboard::copy_then_paste_saves_the_block_data()
+{
+    QTest::addColumn<QPoint>("top_left");
+    QTest::addColumn<QPoint>("bottom_right");
+    QTest::addColumn<QPoint>("anchor");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("3 x 3 block") << QPoint(0, 0) << QPoint(2, 2) << QPoint(3, 0)
+                                 << QByteArray("a\tb\tc\td\r\n"
+                                               "\tx\t\tk0\r\n"
+                                               "\"q\"\t\t sp \tk1\r\n"
+                                               "\t\t\tk2\r\n"
+                                               "\tx\t\tk3\r\n"
+                                               "\"q\"\t\t sp \tk4\r\n"
+                                               "\t\t\tk5\r\n");
+    QTest::newRow("one empty cell") << QPoint(0, 0) << QPoint(0, 0) << QPoint(4, 2)
+                                    << QByteArray("a\tb\tc\td\r\n"
+                                                  "\tx\t\tk0\r\n"
+                                                  "\"q\"\t\t sp \tk1\r\n"
+                                                  "\t\t\tk2\r\n"
+                                                  "f\tf\tf\tk3\r\n"
+                                                  "f\tf\t\tk4\r\n"
+                                                  "f\tf\tf\tk5\r\n");
+    QTest::newRow("column ending in two empty cells") << QPoint(0, 2) << QPoint(2, 2) << QPoint(3, 1)
+                                                      << QByteArray("a\tb\tc\td\r\n"
+                                                                    "\tx\t\tk0\r\n"
+                                                                    "\"q\"\t\t sp \tk1\r\n"
+                                                                    "\t\t\tk2\r\n"
+                                                                    "f\t\tf\tk3\r\n"
+                                                                    "f\t sp \tf\tk4\r\n"
+                                                                    "f\t\tf\tk5\r\n");
+}
+
+void TestClipboard::copy_then_paste_saves_the_block()
+{
+    QFETCH(QPoint, top_left);
+    QFETCH(QPoint, bottom_right);
+    QFETCH(QPoint, anchor);
+    QFETCH(QByteArray, saved);
+    fixture_->make_window();
+    CleanTableView *view = fixture_->open_table(u"t.txt"_s, "a\tb\tc\td\n"
+                                                            "\tx\t\tk0\n"
+                                                            "\"q\"\t\t sp \tk1\n"
+                                                            "\t\t\tk2\n"
+                                                            "f\tf\tf\tk3\n"
+                                                            "f\tf\tf\tk4\n"
+                                                            "f\tf\tf\tk5\n");
+    QVERIFY(view);
+    view->selectionModel()->select(QItemSelection(fixture_->cell(top_left.x(), top_left.y()),
+                                                  fixture_->cell(bottom_right.x(), bottom_right.y())),
+                                   QItemSelectionModel::ClearAndSelect);
+    fixture_->window->copy_selection();
+    fixture_->set_current(anchor.x(), anchor.y());
+    fixture_->window->paste_selection();
+    fixture_->window->save_file();
+    QCOMPARE(fixture_->prompter->summaries(), QStringList());
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), saved);
 }
 
 void TestClipboard::paste_without_text_or_current_cell()
@@ -213,13 +373,18 @@ void TestClipboard::paste_without_text_or_current_cell()
 void TestClipboard::paste_of_spreadsheet_lines_saves_data()
 {
     QTest::addColumn<QString>("clipboard");
-    QTest::newRow("final CR LF") << u"x\ty\r\nz\tw\r\n"_s;
-    QTest::newRow("no final break") << u"x\ty\r\nz\tw"_s;
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("final CR LF") << u"x\ty\r\nz\tw\r\n"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
+    QTest::newRow("no final break") << u"x\ty\r\nz\tw"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
+    QTest::newRow("quoted fields") << u"\"q,1\"\t\"say \"\"hi\"\"\"\r\n\"\"\t\"\"\"x\"\r\n"_s
+                                   << QByteArray("a\tb\r\nq,1\tsay \"hi\"\r\n\t\"x\r\n");
+    QTest::newRow("empty edge fields") << u"\tp\r\nq\t\r\n"_s << QByteArray("a\tb\r\n\tp\r\nq\t\r\n");
 }
 
 void TestClipboard::paste_of_spreadsheet_lines_saves()
 {
     QFETCH(QString, clipboard);
+    QFETCH(QByteArray, saved);
     fixture_->make_window();
     QVERIFY(fixture_->open_table(u"t.txt"_s, "a\tb\n1\t2\n3\t4\n"));
     fixture_->set_current(0, 0);
@@ -227,7 +392,7 @@ void TestClipboard::paste_of_spreadsheet_lines_saves()
     fixture_->window->paste_selection();
     fixture_->window->save_file();
     QCOMPARE(fixture_->prompter->summaries(), QStringList());
-    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n"));
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), saved);
 }
 
 void TestClipboard::undo_of_a_paste()
@@ -251,7 +416,7 @@ void TestClipboard::cut()
     fixture_->select_cells({{0, 0}, {0, 1}});
     CapturedLines printed;
     fixture_->window->cut_selection();
-    QCOMPARE(QApplication::clipboard()->text(), u"a0\tb0"_s);
+    QCOMPARE(QApplication::clipboard()->text(), u"a0\tb0\n"_s);
     const QStringList writes{u"0,0="_s, u"0,1="_s};
     QCOMPARE(fixture_->grid_rows(), after_writes(writes));
     QCOMPARE(fixture_->table_rows(), after_writes(writes));
@@ -339,7 +504,7 @@ void TestClipboard::keys_reach_the_grid_in_the_window()
     QTRY_VERIFY_WITH_TIMEOUT(!view->_saved_edit_triggers, 5000);
     fixture_->select_cells({{0, 0}, {0, 1}});
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), u"a0\tb0"_s);
+    QCOMPARE(QApplication::clipboard()->text(), u"a0\tb0\n"_s);
     fixture_->set_current(3, 3);
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(fixture_->grid_rows(), after_writes({u"3,3=a0"_s, u"3,4=b0"_s}));

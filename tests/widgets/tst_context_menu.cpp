@@ -334,7 +334,7 @@ void TestContextMenu::requests_reach_the_window_once()
 
     fixture_->select_cells({{0, 0}});
     find_menu_action(menu_at(0, 0).get(), u"&Copy"_s)->trigger();
-    QCOMPARE(QApplication::clipboard()->text(), u"3"_s);
+    QCOMPARE(QApplication::clipboard()->text(), u"3\n"_s);
     fixture_->set_current(0, 1);
     find_menu_action(menu_at(0, 1).get(), u"&Paste"_s)->trigger();
     QCOMPARE(fixture_->undo_entries(), QStringList{u"0,1:foo>3"_s});
@@ -402,7 +402,7 @@ void TestContextMenu::right_click_in_the_grid_and_in_the_pane()
 
     OverlayTableView *pane = view->frozen_column_view;
     QVERIFY(right_click(pane, pane->model()->index(0, 0), u"&Copy"_s));
-    QCOMPARE(QApplication::clipboard()->text(), u"3"_s);
+    QCOMPARE(QApplication::clipboard()->text(), u"3\n"_s);
 }
 
 void TestContextMenu::colour_submenus()

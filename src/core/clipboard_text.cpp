@@ -1,0 +1,137 @@
+#include "clipboard_text.h"
+
+#include "line_text.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool ends_field(QChar c)
+{
+    return c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+/** Whether the reading would not give `text` back from the field as it stands. */
+bool needs_quotes(const QString &text)
+{
+    return text.startsWith(u'"') || holds_line_structure(text);
+}
+
+/**
+ * The field starting at `text[at]` in the quoted form: its text and the position after the closing quote.
+ * None when the field does not start with a quote or no closing quote ends the field there; the field
+ * is then read as it stands.
+ */
+std::optional<std::pair<QString, qsizetype>> quoted_field(QStringView text, qsizetype at)
+{
+    if (at >= text.size() || text[at] != u'"')
+        return std::nullopt;
+    QString field;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text[i] != u'"') {
+            field.append(text[i]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'"') {
+            field.append(u'"');
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && !ends_field(text[i + 1]))
+            return std::nullopt;
+        return std::pair(field, i + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qsizetype ClipboardBlock::width() const
+{
+    qsizetype widest = 0;
+    for (const QStringList &row : rows)
+        widest = std::max(widest, row.size());
+    return widest;
+}
+
+QString clipboard_text_of(const QList<QStringList> &rows)
+{
+    QString text;
+    for (const QStringList &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                text.append(u'\t');
+            const QString &field = row.at(c);
+            if (needs_quotes(field))
+                text.append(u'"' + QString(field).replace(u"\""_s, u"\"\""_s) + u'"');
+            else
+                text.append(field);
+        }
+        text.append(u'\n');
+    }
+    return text;
+}
+
+ClipboardBlock read_clipboard_text(QStringView text)
+{
+    ClipboardBlock block;
+    if (text.isEmpty())
+        return block;
+    QStringList row;
+    qsizetype at = 0;
+    while (true) {
+        if (auto quoted = quoted_field(text, at)) {
+            if (!block.unstorable && holds_line_structure(quoted->first))
+                block.unstorable = UnstorableField{int(block.rows.size()), int(row.size()), quoted->first};
+            row.append(quoted->first);
+            at = quoted->second;
+        } else {
+            const qsizetype start = at;
+            while (at < text.size() && !ends_field(text[at]))
+                ++at;
+            row.append(text.sliced(start, at - start).toString());
+        }
+        if (at < text.size() && text[at] == u'\t') {
+            ++at;
+            continue;
+        }
+        block.rows.append(row);
+        row.clear();
+        if (at == text.size())
+            break;
+        // A line break: CR LF, a lone CR or LF.
+        at += text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+        if (at == text.size())
+            break; // the one final line break adds no row
+    }
+    return block;
+}
+
+QString unstorable_content(QStringView text)
+{
+    const bool tab = text.contains(u'\t');
+    const bool line_break = text.contains(u'\r') || text.contains(u'\n');
+    if (tab && line_break)
+        return u"a tab and a line break"_s;
+    return tab ? u"a tab"_s : line_break ? u"a line break"_s : QString();
+}
+
+QString visible_control_characters(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\t')
+            shown.append(u"\\t"_s);
+        else if (c == u'\r')
+            shown.append(u"\\r"_s);
+        else if (c == u'\n')
+            shown.append(u"\\n"_s);
+        else
+            shown.append(c);
+    }
+    return shown;
+}

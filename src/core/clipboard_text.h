@@ -1,0 +1,49 @@
+#pragma once
+
+// The grid's cells on the system clipboard, as plain text that spreadsheets exchange: a tab between
+// fields and a line feed after each row. Copy and paste are inverse: what one writes, the other reads
+// back field for field, empty fields at the edges included.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+/** A field of a clipboard block that a table file cannot store: it holds a tab or a line break. */
+struct UnstorableField {
+    int row = 0;    // zero-based, within the clipboard block
+    int column = 0; // zero-based, within its row
+    QString text;
+};
+
+/** A clipboard text read into rows of fields. */
+struct ClipboardBlock {
+    QList<QStringList> rows;
+    /** The first field, row by row, that holds a tab or a line break; such a block must not be pasted. */
+    std::optional<UnstorableField> unstorable;
+
+    /** The number of fields of the longest row. */
+    qsizetype width() const;
+};
+
+/**
+ * The clipboard text of `rows` of cell texts: fields joined by tabs, each row followed by a line feed.
+ * A field that starts with a double quote or holds a tab or line break is quoted as spreadsheets quote it.
+ */
+QString clipboard_text_of(const QList<QStringList> &rows);
+
+/**
+ * Reads a clipboard text. CR LF, a lone CR and LF end a row; one final line break is dropped, nothing is
+ * trimmed. A field that starts with a double quote and whose closing quote ends the field is read as
+ * spreadsheets write it (a doubled quote inside stands for one); any other quote is an ordinary character.
+ * An empty text gives no rows.
+ */
+ClipboardBlock read_clipboard_text(QStringView text);
+
+/** What makes `text` unstorable, for a message: "a tab", "a line break" or "a tab and a line break". */
+QString unstorable_content(QStringView text);
+
+/** `text` with tabs, carriage returns and line feeds shown as \t, \r and \n, so a message can show it. */
+QString visible_control_characters(QStringView text);
