@@ -20,6 +20,7 @@ namespace {
 
 struct ParseOutcome {
     std::optional<TableData> table;
+    std::optional<TableData> file_texts;
     QString error;
 };
 
@@ -170,8 +171,12 @@ bool cancel_requested(const CancelFlag *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
+// One template per ReadCells, so that a read of values alone pays nothing for the texts it does not keep.
+template <ReadCells kCells> ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
 {
+    constexpr bool kValues = kCells != ReadCells::FileTexts;
+    constexpr bool kTexts = kCells != ReadCells::Values;
+
     // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
     std::vector<QStringView> lines;
@@ -189,44 +194,82 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
         }
         const qsizetype width = qsizetype(header.size());
         const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-            if (column < width && evidence[size_t(column)].undecided())
-                evidence[size_t(column)].add(field);
+            if constexpr (kValues) {
+                if (column < width && evidence[size_t(column)].undecided())
+                    evidence[size_t(column)].add(field);
+            }
         });
         if (count > width) {
             error =
                 u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
             return false;
         }
-        for (qsizetype column = count; column < width; ++column)
-            evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
+        if constexpr (kValues) {
+            for (qsizetype column = count; column < width; ++column)
+                evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
+        }
         lines.push_back(line);
         return true;
     });
     if (!error.isEmpty())
-        return {std::nullopt, error};
+        return {std::nullopt, std::nullopt, error};
     if (header.empty())
-        return {std::nullopt, u"the file holds no header line"_s};
+        return {std::nullopt, std::nullopt, u"the file holds no header line"_s};
 
     std::vector<ColumnKind> kinds;
     kinds.reserve(evidence.size());
     for (const KindEvidence &e : evidence)
         kinds.push_back(e.kind());
 
-    // Second pass: the cells, each of its column's kind.
+    // Second pass: the cells, each of its column's kind, and the fields' texts.
     const qsizetype width = qsizetype(header.size());
     std::vector<CellValue> cells;
-    cells.reserve(lines.size() * size_t(width));
+    std::vector<CellValue> texts;
+    if constexpr (kValues)
+        cells.reserve(lines.size() * size_t(width));
+    if constexpr (kTexts)
+        texts.reserve(lines.size() * size_t(width));
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-            return {std::nullopt, CANCELLED_ERROR};
-        const QStringView line = lines[i];
-        const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-            cells.push_back(cell_of_kind(kinds[size_t(column)], field));
+            return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+        const qsizetype count = for_each_field(lines[i], [&](qsizetype column, QStringView field) {
+            if constexpr (kValues)
+                cells.push_back(cell_of_kind(kinds[size_t(column)], field));
+            if constexpr (kCells == ReadCells::ValuesAndFileTexts) {
+                // A text cell already holds the field's text: share it rather than copy it.
+                const QString *shared = std::get_if<QString>(&cells.back());
+                texts.emplace_back(shared ? *shared : field.toString());
+            } else if constexpr (kTexts) {
+                texts.emplace_back(field.toString());
+            }
         });
-        for (qsizetype column = count; column < width; ++column)
-            cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
+        for (qsizetype column = count; column < width; ++column) {
+            if constexpr (kValues)
+                cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
+            if constexpr (kTexts)
+                texts.emplace_back(QString());
+        }
     }
-    return {TableData(column_names(header), std::move(cells)), {}};
+    const QStringList names = column_names(header);
+    if constexpr (kCells == ReadCells::Values)
+        return {TableData(names, std::move(cells)), std::nullopt, {}};
+    else if constexpr (kCells == ReadCells::FileTexts)
+        return {TableData(names, std::move(texts)), std::nullopt, {}};
+    else
+        return {TableData(names, std::move(cells)), TableData(names, std::move(texts)), {}};
+}
+
+ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells cells)
+{
+    switch (cells) {
+    case ReadCells::Values:
+        return parse_text<ReadCells::Values>(text, cancel);
+    case ReadCells::FileTexts:
+        return parse_text<ReadCells::FileTexts>(text, cancel);
+    case ReadCells::ValuesAndFileTexts:
+        break;
+    }
+    return parse_text<ReadCells::ValuesAndFileTexts>(text, cancel);
 }
 
 std::optional<QString> decode(const QByteArray &bytes, TableEncoding encoding)
@@ -261,7 +304,7 @@ QString encoding_name(TableEncoding encoding)
     return u"latin-1"_s;
 }
 
-ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel, ReadCells cells)
 {
     for (TableEncoding encoding : {TableEncoding::Windows1252, TableEncoding::Utf8, TableEncoding::Latin1}) {
         if (cancel_requested(cancel))
@@ -269,16 +312,16 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
         const std::optional<QString> text = decode(bytes, encoding);
         if (!text)
             continue;
-        ParseOutcome outcome = parse_text(*text, cancel);
+        ParseOutcome outcome = parse_text(*text, cancel, cells);
         if (!outcome.table)
             return {std::nullopt, outcome.error};
-        return {ReadTable{std::move(*outcome.table), encoding}, {}};
+        return {ReadTable{std::move(*outcome.table), encoding, std::move(outcome.file_texts)}, {}};
     }
     Q_UNREACHABLE(); // latin-1 decodes every file
     return {};
 }
 
-std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel)
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, ReadCells cells)
 {
     const QFileInfo info(file_path);
     if (!info.exists()) {
@@ -296,7 +339,7 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
     }
     const QByteArray &bytes = *file.bytes;
 
-    ParseResult result = parse_table_bytes(bytes, cancel);
+    ParseResult result = parse_table_bytes(bytes, cancel, cells);
     if (cancel_requested(cancel))
         return std::nullopt; // the reader asked for nothing more: no table and nothing to report
     if (!result.table) {
