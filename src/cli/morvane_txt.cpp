@@ -6,9 +6,12 @@
 //                                    the editor's arithmetic: one JSON object with the status, the
 //                                    warning and every cell's text after it; OUT gets what saving the
 //                                    changed table writes. Exit status 1 when the arithmetic refused.
+//   morvane-txt diff OLD NEW [--key NAME] [--normalized] [--json]
+//                                    one line per difference between two tables (diff_command.cpp)
 
 #include "command_line_help.h"
 #include "console.h"
+#include "diff_command.h"
 #include "file_parser.h"
 #include "json_text.h"
 #include "table_math.h"
@@ -207,7 +210,11 @@ const QString kCommands =
     "  math FILE --selection SELECTION.json [--out OUT]\n"
     "                            the editor's arithmetic: prints the status, the warning and\n"
     "                            every cell after it; OUT gets what saving the changed table\n"
-    "                            writes"_s;
+    "                            writes\n"
+    "  diff OLD NEW [--key NAME] [--normalized] [--json]\n"
+    "                            one line per difference between two tables, rows by\n"
+    "                            position or by the key column; exit status 0 when\n"
+    "                            equal, 1 when not, 2 when they cannot be compared"_s;
 
 } // namespace
 
@@ -229,7 +236,8 @@ int main(int argc, char *argv[])
                                        u"SELECTION.json"_s);
     const QCommandLineOption out({u"out"_s}, u"Where to save the changed table."_s, u"OUT"_s);
     parser.addOptions({request, selection, out});
-    parser.addPositionalArgument(u"command"_s, u"info, normalize or math."_s);
+    const DiffOptions diff_options(parser);
+    parser.addPositionalArgument(u"command"_s, u"info, normalize, math or diff."_s);
     parser.addPositionalArgument(u"arguments"_s, u"The command's files."_s, u"FILE [OUT]"_s);
 
     auto usage = [&parser](const QString &error) {
@@ -254,13 +262,16 @@ int main(int argc, char *argv[])
 
     const QStringList args = parser.positionalArguments();
     const bool math_options = parser.isSet(request) || parser.isSet(selection) || parser.isSet(out);
-    if (args.size() == 2 && args[0] == u"info" && !math_options)
+    const bool diff_options_set = diff_options.any_set(parser);
+    if (args.size() == 2 && args[0] == u"info" && !math_options && !diff_options_set)
         return info(args[1]);
-    if (args.size() == 3 && args[0] == u"normalize" && !math_options)
+    if (args.size() == 3 && args[0] == u"normalize" && !math_options && !diff_options_set)
         return normalize(args[1], args[2]);
-    if (args.size() == 2 && args[0] == u"math" && parser.isSet(request) != parser.isSet(selection) &&
-        parser.values(request).size() <= 1 && parser.values(selection).size() <= 1 &&
-        parser.values(out).size() <= 1) {
+    if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser))
+        return run_diff(args[1], args[2], parser, diff_options);
+    if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
+        parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&
+        parser.values(selection).size() <= 1 && parser.values(out).size() <= 1) {
         const bool on_selection = parser.isSet(selection);
         return math(args[1], parser.value(on_selection ? selection : request), on_selection,
                     parser.value(out));
