@@ -171,16 +171,17 @@ bool cancel_requested(const CancelFlag *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// One template per ReadCells, so that a read of values alone pays nothing for the texts it does not keep.
-template <ReadCells kCells> ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
+// Splits the decoded text once into lines, then makes of their fields the cells `wanted` asks for.
+ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells wanted)
 {
-    constexpr bool kValues = kCells != ReadCells::FileTexts;
-    constexpr bool kTexts = kCells != ReadCells::Values;
+    const bool want_values = wanted != ReadCells::FileTexts;
+    const bool want_texts = wanted != ReadCells::Values;
 
     // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
     std::vector<QStringView> lines;
     std::vector<KindEvidence> evidence;
+    qsizetype inferred = 0; // the columns whose kinds are inferred: all of them, or none for texts alone
     QString error;
     for_each_line(text, [&](QStringView line, qsizetype line_number) {
         if (line_number % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel)) {
@@ -190,24 +191,21 @@ template <ReadCells kCells> ParseOutcome parse_text(const QString &text, const C
         if (header.empty()) {
             for_each_field(line, [&](qsizetype, QStringView field) { header.push_back(field); });
             evidence.resize(header.size());
+            inferred = want_values ? qsizetype(header.size()) : 0;
             return true;
         }
         const qsizetype width = qsizetype(header.size());
         const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-            if constexpr (kValues) {
-                if (column < width && evidence[size_t(column)].undecided())
-                    evidence[size_t(column)].add(field);
-            }
+            if (column < inferred && evidence[size_t(column)].undecided())
+                evidence[size_t(column)].add(field);
         });
         if (count > width) {
             error =
                 u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
             return false;
         }
-        if constexpr (kValues) {
-            for (qsizetype column = count; column < width; ++column)
-                evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
-        }
+        for (qsizetype column = count; column < inferred; ++column)
+            evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
         lines.push_back(line);
         return true;
     });
@@ -221,55 +219,51 @@ template <ReadCells kCells> ParseOutcome parse_text(const QString &text, const C
     for (const KindEvidence &e : evidence)
         kinds.push_back(e.kind());
 
-    // Second pass: the cells, each of its column's kind, and the fields' texts.
+    // Second pass: the cells, each of its column's kind.
     const qsizetype width = qsizetype(header.size());
     std::vector<CellValue> cells;
-    std::vector<CellValue> texts;
-    if constexpr (kValues)
+    if (want_values) {
         cells.reserve(lines.size() * size_t(width));
-    if constexpr (kTexts)
-        texts.reserve(lines.size() * size_t(width));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-            return {std::nullopt, std::nullopt, CANCELLED_ERROR};
-        const qsizetype count = for_each_field(lines[i], [&](qsizetype column, QStringView field) {
-            if constexpr (kValues)
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+            const QStringView line = lines[i];
+            const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
                 cells.push_back(cell_of_kind(kinds[size_t(column)], field));
-            if constexpr (kCells == ReadCells::ValuesAndFileTexts) {
-                // A text cell already holds the field's text: share it rather than copy it.
-                const QString *shared = std::get_if<QString>(&cells.back());
-                texts.emplace_back(shared ? *shared : field.toString());
-            } else if constexpr (kTexts) {
-                texts.emplace_back(field.toString());
-            }
-        });
-        for (qsizetype column = count; column < width; ++column) {
-            if constexpr (kValues)
+            });
+            for (qsizetype column = count; column < width; ++column)
                 cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
-            if constexpr (kTexts)
-                texts.emplace_back(QString());
         }
     }
-    const QStringList names = column_names(header);
-    if constexpr (kCells == ReadCells::Values)
-        return {TableData(names, std::move(cells)), std::nullopt, {}};
-    else if constexpr (kCells == ReadCells::FileTexts)
-        return {TableData(names, std::move(texts)), std::nullopt, {}};
-    else
-        return {TableData(names, std::move(cells)), TableData(names, std::move(texts)), {}};
-}
 
-ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells cells)
-{
-    switch (cells) {
+    // Third pass, when asked for: the fields' texts, sharing those the cells already hold as texts.
+    std::vector<CellValue> texts;
+    if (want_texts) {
+        texts.reserve(lines.size() * size_t(width));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+            const qsizetype count = for_each_field(lines[i], [&](qsizetype, QStringView field) {
+                const QString *shared = cells.empty() ? nullptr : std::get_if<QString>(&cells[texts.size()]);
+                // Appended as a CellValue, as the cells are: with one append for both the compiler keeps
+                // the cells' append inline, which a read of values alone depends on for its speed.
+                texts.push_back(CellValue(shared ? *shared : field.toString()));
+            });
+            for (qsizetype column = count; column < width; ++column)
+                texts.push_back(CellValue(QString()));
+        }
+    }
+
+    const QStringList names = column_names(header);
+    switch (wanted) {
     case ReadCells::Values:
-        return parse_text<ReadCells::Values>(text, cancel);
+        return {TableData(names, std::move(cells)), std::nullopt, {}};
     case ReadCells::FileTexts:
-        return parse_text<ReadCells::FileTexts>(text, cancel);
+        return {TableData(names, std::move(texts)), std::nullopt, {}};
     case ReadCells::ValuesAndFileTexts:
         break;
     }
-    return parse_text<ReadCells::ValuesAndFileTexts>(text, cancel);
+    return {TableData(names, std::move(cells)), TableData(names, std::move(texts)), {}};
 }
 
 std::optional<QString> decode(const QByteArray &bytes, TableEncoding encoding)
