@@ -8,9 +8,12 @@
 //                                    changed table writes. Exit status 1 when the arithmetic refused.
 //   morvane-txt rows FILE [--filter CONDITION] [--sort COLUMN[:desc]]... [--json]
 //                                    the file row numbers a filtered and sorted view shows
+//   morvane-txt diff OLD NEW [--key NAME] [--normalized] [--json]
+//                                    one line per difference between two tables (diff_command.cpp)
 
 #include "command_line_help.h"
 #include "console.h"
+#include "diff_command.h"
 #include "file_parser.h"
 #include "json_text.h"
 #include "rows_command.h"
@@ -214,7 +217,11 @@ const QString kCommands =
     "  rows FILE [--filter CONDITION] [--sort COLUMN[:desc]]... [--json]\n"
     "                            the file row numbers (from 0) a view filtered by CONDITION\n"
     "                            and sorted by the columns shows, in view order: one per\n"
-    "                            line, or one JSON array"_s;
+    "                            line, or one JSON array\n"
+    "  diff OLD NEW [--key NAME] [--normalized] [--json]\n"
+    "                            one line per difference between two tables, rows by\n"
+    "                            position or by the key column; exit status 0 when\n"
+    "                            equal, 1 when not, 2 when they cannot be compared"_s;
 
 } // namespace
 
@@ -237,7 +244,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption out({u"out"_s}, u"Where to save the changed table."_s, u"OUT"_s);
     parser.addOptions({request, selection, out});
     const RowsOptions rows_options(parser);
-    parser.addPositionalArgument(u"command"_s, u"info, normalize, math or rows."_s);
+    const DiffOptions diff_options(parser);
+    const QCommandLineOption json({json_option_name}, u"rows, diff: print the result as JSON."_s);
+    parser.addOption(json);
+    parser.addPositionalArgument(u"command"_s, u"info, normalize, math, rows or diff."_s);
     parser.addPositionalArgument(u"arguments"_s, u"The command's files."_s, u"FILE [OUT]"_s);
 
     auto usage = [&parser](const QString &error) {
@@ -264,20 +274,25 @@ int main(int argc, char *argv[])
     const bool math_options = parser.isSet(request) || parser.isSet(selection) || parser.isSet(out);
     const QString misfit =
         args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s;
-    if (args.size() == 2 && args[0] == u"rows" && !math_options) {
+    const bool diff_options_set = diff_options.any_set(parser);
+    if (args.size() == 2 && args[0] == u"rows" && !math_options && !diff_options_set) {
         if (const std::optional<int> status = run_rows_command(parser, rows_options, args[1]))
             return *status;
         return usage(misfit);
     }
     if (rows_options.any_set(parser))
         return usage(misfit); // no other command takes them
-    if (args.size() == 2 && args[0] == u"info" && !math_options)
+    if (parser.isSet(json) && (args.isEmpty() || (args[0] != u"rows" && args[0] != u"diff")))
+        return usage(misfit);
+    if (args.size() == 2 && args[0] == u"info" && !math_options && !diff_options_set)
         return info(args[1]);
-    if (args.size() == 3 && args[0] == u"normalize" && !math_options)
+    if (args.size() == 3 && args[0] == u"normalize" && !math_options && !diff_options_set)
         return normalize(args[1], args[2]);
-    if (args.size() == 2 && args[0] == u"math" && parser.isSet(request) != parser.isSet(selection) &&
-        parser.values(request).size() <= 1 && parser.values(selection).size() <= 1 &&
-        parser.values(out).size() <= 1) {
+    if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser))
+        return run_diff(args[1], args[2], parser, diff_options);
+    if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
+        parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&
+        parser.values(selection).size() <= 1 && parser.values(out).size() <= 1) {
         const bool on_selection = parser.isSet(selection);
         return math(args[1], parser.value(on_selection ? selection : request), on_selection,
                     parser.value(out));

@@ -75,15 +75,14 @@ RowsOptions::RowsOptions(QCommandLineParser &parser)
       sort(
           {u"sort"_s},
           u"rows: sort by COLUMN (a name, or an index from 0), descending with :desc; repeat to break ties."_s,
-          u"COLUMN[:desc]"_s),
-      json({u"json"_s}, u"rows: print the row numbers as one JSON array."_s)
+          u"COLUMN[:desc]"_s)
 {
-    parser.addOptions({filter, sort, json});
+    parser.addOptions({filter, sort});
 }
 
 bool RowsOptions::any_set(const QCommandLineParser &parser) const
 {
-    return parser.isSet(filter) || parser.isSet(sort) || parser.isSet(json);
+    return parser.isSet(filter) || parser.isSet(sort);
 }
 
 std::optional<int> run_rows_command(const QCommandLineParser &parser, const RowsOptions &options,
@@ -112,5 +111,5 @@ std::optional<int> run_rows_command(const QCommandLineParser &parser, const Rows
         write_stderr_line(result.message->text);
         return 1;
     }
-    return print_rows(result.rows, parser.isSet(options.json)) ? 0 : 1;
+    return print_rows(result.rows, parser.isSet(json_option_name)) ? 0 : 1;
 }

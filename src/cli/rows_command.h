@@ -9,6 +9,9 @@
 
 #include <optional>
 
+/** The name of the option --json, which the rows and diff commands share. */
+inline const QString json_option_name = QStringLiteral("json");
+
 /** The options only the rows command takes; constructing them adds them to `parser`. */
 struct RowsOptions {
     explicit RowsOptions(QCommandLineParser &parser);
@@ -17,7 +20,6 @@ struct RowsOptions {
 
     QCommandLineOption filter;
     QCommandLineOption sort;
-    QCommandLineOption json;
 };
 
 /**

@@ -24,10 +24,25 @@ QString encoding_name(TableEncoding encoding);
 using CancelFlag = std::atomic<bool>;
 inline const QString CANCELLED_ERROR = QStringLiteral("cancelled");
 
-/** A table read from a file, with the encoding it was decoded in. */
+/**
+ * What a read makes of the fields. Saving rewrites every cell through the cell text rule, so telling
+ * what a save changes needs each field's text as the file holds it next to the table of values.
+ */
+enum class ReadCells {
+    Values,             // `table`: each cell a value of its column's inferred kind
+    FileTexts,          // `table`: each cell its field's text exactly as the file holds it; no kinds inferred
+    ValuesAndFileTexts, // `table` as for Values, and `file_texts` as for FileTexts, from one split
+};
+
+/**
+ * A table read from a file, with the encoding it was decoded in. A table of file texts has the reader's
+ * column names and exactly the shape of the table of values, so cell (r, c) of both is the same field;
+ * the empty texts that complete a short line are its only cells the file does not hold.
+ */
 struct ReadTable {
     TableData table;
     TableEncoding encoding;
+    std::optional<TableData> file_texts; // only for ReadCells::ValuesAndFileTexts
 };
 
 /**
@@ -39,18 +54,20 @@ std::optional<TableData> open_txt_file(const QString &file_path, const CancelFla
                                        QString *failure = nullptr);
 
 /**
- * As open_txt_file, also telling which encoding the file was read in. On failure `failure`, when given,
- * receives the reason its printed line names.
+ * As open_txt_file, also telling which encoding the file was read in, and making of the fields what
+ * `cells` asks for. A file fails alike whatever is asked, since only the lines decide a failure. On
+ * failure `failure`, when given, receives the reason its printed line names.
  */
 std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr,
-                                       QString *failure = nullptr);
+                                       ReadCells cells = ReadCells::Values, QString *failure = nullptr);
 
 /** Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure. */
 struct ParseResult {
     std::optional<ReadTable> table;
     QString error;
 };
-ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel = nullptr);
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel = nullptr,
+                              ReadCells cells = ReadCells::Values);
 
 /**
  * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents). Refuses

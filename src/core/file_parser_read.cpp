@@ -20,6 +20,7 @@ namespace {
 
 struct ParseOutcome {
     std::optional<TableData> table;
+    std::optional<TableData> file_texts;
     QString error;
 };
 
@@ -170,12 +171,17 @@ bool cancel_requested(const CancelFlag *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
+// Splits the decoded text once into lines, then makes of their fields the cells `wanted` asks for.
+ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells wanted)
 {
+    const bool want_values = wanted != ReadCells::FileTexts;
+    const bool want_texts = wanted != ReadCells::Values;
+
     // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
     std::vector<QStringView> lines;
     std::vector<KindEvidence> evidence;
+    qsizetype inferred = 0; // the columns whose kinds are inferred: all of them, or none for texts alone
     QString error;
     for_each_line(text, [&](QStringView line, qsizetype line_number) {
         if (line_number % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel)) {
@@ -185,11 +191,12 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
         if (header.empty()) {
             for_each_field(line, [&](qsizetype, QStringView field) { header.push_back(field); });
             evidence.resize(header.size());
+            inferred = want_values ? qsizetype(header.size()) : 0;
             return true;
         }
         const qsizetype width = qsizetype(header.size());
         const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-            if (column < width && evidence[size_t(column)].undecided())
+            if (column < inferred && evidence[size_t(column)].undecided())
                 evidence[size_t(column)].add(field);
         });
         if (count > width) {
@@ -197,15 +204,15 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
                 u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
             return false;
         }
-        for (qsizetype column = count; column < width; ++column)
+        for (qsizetype column = count; column < inferred; ++column)
             evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
         lines.push_back(line);
         return true;
     });
     if (!error.isEmpty())
-        return {std::nullopt, error};
+        return {std::nullopt, std::nullopt, error};
     if (header.empty())
-        return {std::nullopt, u"the file holds no header line"_s};
+        return {std::nullopt, std::nullopt, u"the file holds no header line"_s};
 
     std::vector<ColumnKind> kinds;
     kinds.reserve(evidence.size());
@@ -215,18 +222,48 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel)
     // Second pass: the cells, each of its column's kind.
     const qsizetype width = qsizetype(header.size());
     std::vector<CellValue> cells;
-    cells.reserve(lines.size() * size_t(width));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-            return {std::nullopt, CANCELLED_ERROR};
-        const QStringView line = lines[i];
-        const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-            cells.push_back(cell_of_kind(kinds[size_t(column)], field));
-        });
-        for (qsizetype column = count; column < width; ++column)
-            cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
+    if (want_values) {
+        cells.reserve(lines.size() * size_t(width));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+            const QStringView line = lines[i];
+            const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
+                cells.push_back(cell_of_kind(kinds[size_t(column)], field));
+            });
+            for (qsizetype column = count; column < width; ++column)
+                cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
+        }
     }
-    return {TableData(column_names(header), std::move(cells)), {}};
+
+    // Third pass, when asked for: the fields' texts, sharing those the cells already hold as texts.
+    std::vector<CellValue> texts;
+    if (want_texts) {
+        texts.reserve(lines.size() * size_t(width));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+            const qsizetype count = for_each_field(lines[i], [&](qsizetype, QStringView field) {
+                const QString *shared = cells.empty() ? nullptr : std::get_if<QString>(&cells[texts.size()]);
+                // Appended as a CellValue, as the cells are: with one append for both the compiler keeps
+                // the cells' append inline, which a read of values alone depends on for its speed.
+                texts.push_back(CellValue(shared ? *shared : field.toString()));
+            });
+            for (qsizetype column = count; column < width; ++column)
+                texts.push_back(CellValue(QString()));
+        }
+    }
+
+    const QStringList names = column_names(header);
+    switch (wanted) {
+    case ReadCells::Values:
+        return {TableData(names, std::move(cells)), std::nullopt, {}};
+    case ReadCells::FileTexts:
+        return {TableData(names, std::move(texts)), std::nullopt, {}};
+    case ReadCells::ValuesAndFileTexts:
+        break;
+    }
+    return {TableData(names, std::move(cells)), TableData(names, std::move(texts)), {}};
 }
 
 std::optional<QString> decode(const QByteArray &bytes, TableEncoding encoding)
@@ -261,7 +298,7 @@ QString encoding_name(TableEncoding encoding)
     return u"latin-1"_s;
 }
 
-ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel, ReadCells cells)
 {
     for (TableEncoding encoding : {TableEncoding::Windows1252, TableEncoding::Utf8, TableEncoding::Latin1}) {
         if (cancel_requested(cancel))
@@ -269,16 +306,17 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel)
         const std::optional<QString> text = decode(bytes, encoding);
         if (!text)
             continue;
-        ParseOutcome outcome = parse_text(*text, cancel);
+        ParseOutcome outcome = parse_text(*text, cancel, cells);
         if (!outcome.table)
             return {std::nullopt, outcome.error};
-        return {ReadTable{std::move(*outcome.table), encoding}, {}};
+        return {ReadTable{std::move(*outcome.table), encoding, std::move(outcome.file_texts)}, {}};
     }
     Q_UNREACHABLE(); // latin-1 decodes every file
     return {};
 }
 
-std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, QString *failure)
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, ReadCells cells,
+                                       QString *failure)
 {
     const auto fail = [failure](const QString &line, const QString &reason) -> std::optional<ReadTable> {
         print_line(line);
@@ -298,7 +336,7 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
         return fail(u"An error occurred: "_s + file.error, file.error);
     const QByteArray &bytes = *file.bytes;
 
-    ParseResult result = parse_table_bytes(bytes, cancel);
+    ParseResult result = parse_table_bytes(bytes, cancel, cells);
     if (cancel_requested(cancel))
         return std::nullopt; // the reader asked for nothing more: no table and nothing to report
     if (!result.table)
@@ -311,7 +349,7 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
 
 std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel, QString *failure)
 {
-    std::optional<ReadTable> read = read_txt_file(file_path, cancel, failure);
+    std::optional<ReadTable> read = read_txt_file(file_path, cancel, ReadCells::Values, failure);
     if (!read)
         return std::nullopt;
     return std::move(read->table);

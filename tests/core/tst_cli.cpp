@@ -4,7 +4,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -29,22 +28,6 @@ private slots:
 };
 
 namespace {
-
-struct Run {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run_cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(MORVANE_CLI_PATH), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 void add_cases()
 {

@@ -28,22 +28,6 @@ private:
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run_cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(MORVANE_CLI_PATH), arguments);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
 // lvl whole; primeevil texts, since one cell is empty.
 const QByteArray kTable("name\tlvl\tprimeevil\r\nImp\t3\t1\r\nRat\t7\t\r\nOgre\t12\t1\r\nBat\t7\t0\r\n");
 

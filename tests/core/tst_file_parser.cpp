@@ -18,6 +18,8 @@ class TestFileParser : public QObject {
 private slots:
     void reads_data();
     void reads();
+    void file_texts_data();
+    void file_texts();
     void rejects_data();
     void rejects();
     void missing_file();
@@ -51,6 +53,19 @@ QStringList shown_rows(const TableData &table)
         QStringList cells;
         for (qsizetype c = 0; c < table.column_count(); ++c)
             cells.append(cell_text(table.cell(r, c)));
+        rows.append(cells.join(u'\t'));
+    }
+    return rows;
+}
+
+// Each row's texts joined by tabs, for a table whose cells are texts.
+QStringList text_rows(const TableData &table)
+{
+    QStringList rows;
+    for (qsizetype r = 0; r < table.row_count(); ++r) {
+        QStringList cells;
+        for (qsizetype c = 0; c < table.column_count(); ++c)
+            cells.append(std::get<QString>(table.cell(r, c)));
         rows.append(cells.join(u'\t'));
     }
     return rows;
@@ -184,6 +199,47 @@ void TestFileParser::reads()
     QCOMPARE(::kinds(*table), kinds);
     QCOMPARE(shown_rows(*table), rows);
     QCOMPARE(lines.lines(), printed);
+
+    // However the fields are kept, the values are the same, and the file texts have their shape.
+    const ParseResult both = parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts);
+    QVERIFY(both.table && both.table->file_texts);
+    QCOMPARE(both.table->table, *table);
+    QCOMPARE(both.table->file_texts->columns(), columns);
+    QCOMPARE(both.table->file_texts->row_count(), table->row_count());
+    const ParseResult texts_only = parse_table_bytes(bytes, nullptr, ReadCells::FileTexts);
+    QVERIFY(texts_only.table && !texts_only.table->file_texts);
+    QCOMPARE(texts_only.table->table, *both.table->file_texts);
+    QVERIFY(texts_only.table->encoding == both.table->encoding);
+}
+
+void TestFileParser::file_texts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("numbers as written") << QByteArray("a\tb\tc\td\n01\t2.0\tTRUE\t1_0\n+5\t1e3\tfalse\t.5\n")
+                                        << QStringList{u"01\t2.0\tTRUE\t1_0"_s, u"+5\t1e3\tfalse\t.5"_s};
+    QTest::newRow("spaces kept") << QByteArray("a\tb\n 7 \t x\n") << QStringList{u" 7 \t x"_s};
+    QTest::newRow("short line completed, blank lines gone")
+        << QByteArray("\na\tb\tc\r\n  \r\n01\r\n\t\r") << QStringList{u"01\t\t"_s, u"\t\t"_s};
+    QTest::newRow("utf-8") << QByteArray("\xEF\xBB\xBFname\n\xC3\x81\n07\n")
+                           << QStringList{u"\u00C1"_s, u"07"_s};
+    QTest::newRow("latin-1") << QByteArray("a\n\x81\n") << QStringList{u"\u0081"_s};
+}
+
+void TestFileParser::file_texts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    ScratchDir dir;
+    const QString path = dir.write(u"table.txt"_s, bytes);
+    CapturedLines lines;
+    const std::optional<ReadTable> read = read_txt_file(path, nullptr, ReadCells::FileTexts);
+    QVERIFY(read);
+    QCOMPARE(text_rows(read->table), rows);
+    const std::optional<ReadTable> both = read_txt_file(path, nullptr, ReadCells::ValuesAndFileTexts);
+    QVERIFY(both && both->file_texts);
+    QCOMPARE(text_rows(*both->file_texts), rows);
 }
 
 void TestFileParser::rejects_data()
@@ -217,6 +273,11 @@ void TestFileParser::rejects()
     QVERIFY(!open_txt_file(path));
     QCOMPARE(lines.lines(), QStringList{printed});
     QCOMPARE(read_bytes(path), bytes); // reading never changes the file
+    for (const ReadCells cells : {ReadCells::FileTexts, ReadCells::ValuesAndFileTexts}) {
+        lines.clear();
+        QVERIFY(!read_txt_file(path, nullptr, cells));
+        QCOMPARE(lines.lines(), QStringList{printed});
+    }
 }
 
 void TestFileParser::missing_file()

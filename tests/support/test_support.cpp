@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -33,6 +34,16 @@ QString ScratchDir::write(const QString &name, const QByteArray &bytes) const
     const QString path = file(name);
     write_bytes(path, bytes);
     return path;
+}
+
+Run run_cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(MORVANE_CLI_PATH), arguments);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
 QByteArray read_bytes(const QString &path)

@@ -39,6 +39,16 @@ private:
     QTemporaryDir dir_;
 };
 
+/** How a run of the command-line companion ended: its exit status (-1 when it crashed or hung) and output. */
+struct Run {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+/** Runs the command-line companion with `arguments` and waits up to a minute for it to end. */
+Run run_cli(const QStringList &arguments);
+
 /** The whole content of a file, or an empty array when it cannot be read. */
 QByteArray read_bytes(const QString &path);
 

@@ -1,0 +1,207 @@
+// The lines diff prints, with row numbers as the editor's row header shows them (from 1) and columns by
+// name and by the letters of their badges:
+//   column "Old" removed from D
+//   column "Speed" added at E
+//   column "MinDam" moved from C to E
+//   row 12, MinDam: "5" → "7"                  row 12 of NEW; with --key: row 12 (Name "Imp"), MinDam: …
+//   row 9 removed                              row 9 of OLD, which alone has it
+//   row 13 added                               row 13 of NEW
+// Texts stand in double quotes, a double quote or backslash inside them escaped by a backslash.
+
+#include "diff_command.h"
+
+#include "column_letters.h"
+#include "console.h"
+#include "file_parser.h"
+#include "table_diff.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The texts to compare: the fields as the file holds them, or, `normalized`, the texts the editor
+// shows for them. No value when the file cannot be read; the reader has said why.
+std::optional<TableData> read_texts(const QString &path, bool normalized)
+{
+    std::optional<ReadTable> read =
+        read_txt_file(path, nullptr, normalized ? ReadCells::Values : ReadCells::FileTexts);
+    if (!read)
+        return std::nullopt;
+    return normalized ? cell_text_table(read->table) : std::move(read->table);
+}
+
+QString quoted(const QString &text)
+{
+    QString out = u"\""_s;
+    for (QChar c : text) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out + u'"';
+}
+
+QString letters(qsizetype column)
+{
+    return index_to_column_letters(static_cast<long long>(column));
+}
+
+QString row_label(qsizetype row, const std::optional<QString> &key, const QString &key_column)
+{
+    QString label = u"row "_s + QString::number(row + 1);
+    if (key)
+        label += u" (%1 %2)"_s.arg(key_column, quoted(*key));
+    return label;
+}
+
+// Calls `on_line` with each line, in order.
+template <typename OnLine>
+void for_each_line(const TableDifferences &differences, const QString &key_column, OnLine on_line)
+{
+    for (const ColumnChange &change : differences.columns) {
+        const QString column = u"column "_s + quoted(change.name);
+        switch (change.kind) {
+        case ColumnChange::Removed:
+            on_line(column + u" removed from "_s + letters(change.old_column));
+            break;
+        case ColumnChange::Added:
+            on_line(column + u" added at "_s + letters(change.new_column));
+            break;
+        case ColumnChange::Moved:
+            on_line(column +
+                    u" moved from %1 to %2"_s.arg(letters(change.old_column), letters(change.new_column)));
+            break;
+        }
+    }
+    for (const CellChange &change : differences.cells) {
+        on_line(u"%1, %2: %3 → %4"_s.arg(row_label(change.new_row, change.key, key_column), change.column,
+                                         quoted(change.old_text), quoted(change.new_text)));
+    }
+    for (const RowChange &change : differences.rows) {
+        on_line(row_label(change.row, change.key, key_column) +
+                (change.kind == RowChange::Removed ? u" removed"_s : u" added"_s));
+    }
+}
+
+ordered_json optional_text(const std::optional<QString> &text)
+{
+    return text ? ordered_json(utf8(*text)) : ordered_json(nullptr);
+}
+
+// The records of --json: the same differences in the same order as the lines, rows counted from 1 and
+// columns named by their letters; null where a table has no such row or column.
+ordered_json difference_records(const TableDifferences &differences)
+{
+    static const char *const column_kinds[] = {"column_removed", "column_added", "column_moved"};
+    const auto column_place = [](qsizetype column) {
+        return column < 0 ? ordered_json(nullptr) : ordered_json(utf8(letters(column)));
+    };
+    const auto row_number = [](qsizetype row) {
+        return row < 0 ? ordered_json(nullptr) : ordered_json(row + 1);
+    };
+
+    ordered_json records = ordered_json::array();
+    for (const ColumnChange &change : differences.columns) {
+        records.push_back({{"change", column_kinds[change.kind]},
+                           {"column", utf8(change.name)},
+                           {"old_column", column_place(change.old_column)},
+                           {"new_column", column_place(change.new_column)}});
+    }
+    for (const CellChange &change : differences.cells) {
+        records.push_back({{"change", "cell_changed"},
+                           {"old_row", change.old_row + 1},
+                           {"new_row", change.new_row + 1},
+                           {"key", optional_text(change.key)},
+                           {"column", utf8(change.column)},
+                           {"old", utf8(change.old_text)},
+                           {"new", utf8(change.new_text)}});
+    }
+    for (const RowChange &change : differences.rows) {
+        const bool removed = change.kind == RowChange::Removed;
+        records.push_back({{"change", removed ? "row_removed" : "row_added"},
+                           {"old_row", row_number(removed ? change.row : -1)},
+                           {"new_row", row_number(removed ? -1 : change.row)},
+                           {"key", optional_text(change.key)}});
+    }
+    return records;
+}
+
+bool write_stdout(const QByteArray &bytes)
+{
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+} // namespace
+
+DiffOptions::DiffOptions(QCommandLineParser &parser)
+    : key(u"key"_s, u"diff: match rows by the texts of this column."_s, u"NAME"_s),
+      normalized(u"normalized"_s, u"diff: compare the texts the editor shows."_s)
+{
+    parser.addOptions({key, normalized});
+}
+
+bool DiffOptions::any_set(const QCommandLineParser &parser) const
+{
+    return parser.isSet(key) || parser.isSet(normalized);
+}
+
+bool DiffOptions::fit(const QCommandLineParser &parser) const
+{
+    return parser.values(key).size() <= 1;
+}
+
+int run_diff(const QString &old_path, const QString &new_path, const QCommandLineParser &parser,
+             const DiffOptions &options)
+{
+    const bool normalized = parser.isSet(options.normalized);
+    const std::optional<TableData> old_texts = read_texts(old_path, normalized);
+    if (!old_texts)
+        return 2;
+    const std::optional<TableData> new_texts = read_texts(new_path, normalized);
+    if (!new_texts)
+        return 2;
+
+    const std::optional<QString> key =
+        parser.isSet(options.key) ? std::optional(parser.value(options.key)) : std::nullopt;
+    const DiffResult result = compare_tables(*old_texts, *new_texts, key);
+    if (!result.differences) {
+        write_stderr_line(u"An error occurred: "_s + result.error);
+        return 2;
+    }
+    const TableDifferences &differences = *result.differences;
+
+    bool written = true;
+    if (parser.isSet(u"json"_s)) {
+        const std::string text = difference_records(differences).dump() + '\n';
+        written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    } else {
+        // Written in pieces, so that a long list never needs all its bytes at once.
+        QByteArray chunk;
+        for_each_line(differences, key.value_or(QString()), [&](const QString &line) {
+            chunk += line.toUtf8();
+            chunk += '\n';
+            if (chunk.size() >= 1 << 16) {
+                written = written && write_stdout(chunk);
+                chunk.clear();
+            }
+        });
+        written = written && write_stdout(chunk);
+    }
+    if (std::fflush(stdout) != 0 || !written) {
+        write_stderr_line(u"An error occurred: the differences could not be written"_s);
+        return 2;
+    }
+    return differences.empty() ? 0 : 1;
+}
