@@ -90,10 +90,23 @@ QWidget *CleanTableView::_editor_surface(const QModelIndex &index) const
 
 bool CleanTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    if (!QTableView::edit(index, trigger, event))
+    // A key typed on a cell replaces its text: the editor opens with its whole text selected, and only
+    // then gets the key. A line edit is opened selected already; an editable drop-down is not.
+    const bool typed = trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress;
+    if (!QTableView::edit(index, trigger, typed ? nullptr : event))
         return false;
-    if (QWidget *editor = indexWidget(index))
-        _place_editor(editor, index);
+    QWidget *editor = indexWidget(index);
+    if (!editor)
+        return true;
+    _place_editor(editor, index);
+    if (typed) {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(editor);
+        if (line)
+            line->selectAll();
+        QWidget *receiver = editor->focusProxy() ? editor->focusProxy() : editor;
+        QCoreApplication::sendEvent(receiver, event);
+    }
     return true;
 }
 

@@ -49,6 +49,8 @@ private slots:
     void committing_data();
     void committing();
     void value_lands_in_its_cell_after_return();
+    void typing_picks_the_first_item_starting_with_it_data();
+    void typing_picks_the_first_item_starting_with_it();
     void editor_name_and_debug_line();
     void delegates_follow_column_names();
     void no_lists_for_another_base_name();
@@ -181,6 +183,37 @@ void TestValueListEditor::value_lands_in_its_cell_after_return()
     QCOMPARE(w.grid_text(5, 2), u"2"_s);
     QCOMPARE(view->currentIndex(), view->model()->index(5, 2));
     QCOMPARE(w.undo_stack().undo_stack.size(), 1);
+}
+
+void TestValueListEditor::typing_picks_the_first_item_starting_with_it_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("one letter") << u"f"_s << u"fire"_s;
+    QTest::newRow("two letters") << u"fr"_s << u"frost"_s;
+    QTest::newRow("another case") << u"I"_s << u"ice"_s;
+    QTest::newRow("no item starts with it") << u"zz"_s << u"zz"_s;
+}
+
+void TestValueListEditor::typing_picks_the_first_item_starting_with_it()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QDir(fixture_.dir->path()).mkdir(u"specs"_s);
+    fixture_.dir->write(u"specs/Levels.json"_s, R"({"Kind": ["ice", "fire", "frost"]})");
+    fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"Levels.txt"_s, "Name\tKind\na\tice\nb\tice\n");
+    QVERIFY(view);
+    view->setCurrentIndex(view->model()->index(0, 1));
+    // Typed on the cell, not in an editor: the key opens the drop-down with itself as the text.
+    QTest::keyClicks(view, typed.left(1));
+    QVERIFY(view->is_editing());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClicks(focus, typed.mid(1));
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture_.window->grid_text(0, 1).value_or(u"<none>"_s), stored);
 }
 
 void TestValueListEditor::editor_name_and_debug_line()
