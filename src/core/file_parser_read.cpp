@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <new>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -331,12 +332,18 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
         const QString reason = u"%1 is a directory"_s.arg(file_path);
         return fail(u"An error occurred: "_s + reason, reason);
     }
-    const FileBytes file = read_file_bytes(file_path);
-    if (!file.bytes)
-        return fail(u"An error occurred: "_s + file.error, file.error);
-    const QByteArray &bytes = *file.bytes;
-
-    ParseResult result = parse_table_bytes(bytes, cancel, cells);
+    ParseResult result;
+    try {
+        const FileBytes file = read_file_bytes(file_path);
+        if (!file.bytes)
+            return fail(u"An error occurred: "_s + file.error, file.error);
+        result = parse_table_bytes(*file.bytes, cancel, cells);
+    } catch (const std::bad_alloc &) {
+        // A table too big for the memory the process may take: what was built so far has been freed on
+        // the way out, and the read fails like any other instead of ending the program.
+        const QString reason = u"there is not enough memory to read the table (%1 bytes)"_s.arg(info.size());
+        return fail(u"An error occurred: "_s + reason, reason);
+    }
     if (cancel_requested(cancel))
         return std::nullopt; // the reader asked for nothing more: no table and nothing to report
     if (!result.table)

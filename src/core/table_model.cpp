@@ -1,6 +1,7 @@
 #include "table_model.h"
 
 #include "file_parser.h"
+#include "number_syntax.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,6 +10,29 @@ TableModel::TableModel(std::shared_ptr<TableData> table, QObject *parent)
 {
     Q_ASSERT(table_);
     tooltips_.resize(table_->column_count());
+    for (qsizetype c = 0; c < table_->column_count(); ++c)
+        column_kinds_.append(column_kind(*table_, c));
+}
+
+CellValue TableModel::entered_value(int column, const QString &text) const
+{
+    if (text.isEmpty())
+        return Missing{};
+    const std::optional<ColumnKind> kind =
+        column >= 0 && column < column_kinds_.size() ? column_kinds_.at(column) : std::nullopt;
+    if (kind == ColumnKind::Int || kind == ColumnKind::UInt) {
+        // The whole-number form the reader gives whole-number columns by, and a number that fits.
+        const WholeField whole = parse_whole_field(text);
+        if (whole.valid && kind == ColumnKind::Int && whole.fits_signed())
+            return whole.signed_value();
+        if (whole.valid && whole.fits_unsigned())
+            return quint64(whole.magnitude);
+        if (whole.valid && whole.fits_signed())
+            return whole.signed_value();
+    } else if (kind == ColumnKind::Float && is_real_field(text)) {
+        return real_field_value(text);
+    }
+    return text;
 }
 
 QString TableModel::shown_text(int row, int column) const
@@ -170,8 +194,10 @@ bool TableModel::insert_columns(int column, const QStringList &names)
         return false;
     beginInsertColumns(QModelIndex(), column, column + int(names.size()) - 1);
     table_->insert_columns(column, names);
-    for (qsizetype i = 0; i < names.size(); ++i)
+    for (qsizetype i = 0; i < names.size(); ++i) {
         tooltips_.insert(column + i, QString());
+        column_kinds_.insert(column + i, std::nullopt);
+    }
     shift_shown_texts(false, column, int(names.size()));
     endInsertColumns();
     return true;
@@ -184,6 +210,7 @@ bool TableModel::removeColumns(int column, int count, const QModelIndex &parent)
     beginRemoveColumns(parent, column, column + count - 1);
     table_->remove_column(column, count);
     tooltips_.remove(column, count);
+    column_kinds_.remove(column, count);
     shift_shown_texts(false, column, -count);
     endRemoveColumns();
     return true;

@@ -35,6 +35,12 @@ public:
     bool set_shown_text(int row, int column, const QString &text);
     /** Stores `value` into the table's cell without changing the text the cell shows; raises nothing. */
     void store_value(int row, int column, CellValue value);
+    /**
+     * What a cell of `column` holds once `text` was entered there: no value for "", a number when the
+     * column was read as numbers and the text has that number form (so conditions keep reading the
+     * column as numbers), otherwise the text itself. The cell keeps showing the text as typed.
+     */
+    CellValue entered_value(int column, const QString &text) const;
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
     TableData shown_table() const;
     /**
@@ -80,4 +86,6 @@ private:
     QHash<quint64, QString> shown_texts_;
     /** Column tooltips, by position; empty for a column without one. */
     QStringList tooltips_;
+    /** The kind each column was read as, by position; none for a column read without rows or inserted. */
+    QList<std::optional<ColumnKind>> column_kinds_;
 };

@@ -140,8 +140,8 @@ public:
      */
     bool set_grid_text(int row, int col, const QString &text);
     /**
-     * Writes `text` into the current document's table cell ("" leaves it without a value), keeping the
-     * text the grid shows. False without a grid or outside it.
+     * Writes `text` into the current document's table cell as entered (TableModel::entered_value),
+     * keeping the text the grid shows. False without a grid or outside it.
      */
     bool store_cell_text(int row, int col, const QString &text);
     /** Writes `value` into the current document's table cell, keeping the text the grid shows. */

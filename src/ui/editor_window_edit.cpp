@@ -8,14 +8,6 @@
 
 namespace {
 
-// What a cell holds after `text` was entered: the text itself, or no value for "".
-CellValue entered_value(const QString &text)
-{
-    if (text.isEmpty())
-        return Missing{};
-    return text;
-}
-
 bool holds_cell(const TableModel *model, int row, int col)
 {
     return model && row >= 0 && col >= 0 && row < model->rowCount() && col < model->columnCount();
@@ -55,7 +47,7 @@ bool EditorWindow::store_cell_text(int row, int col, const QString &text)
     TableModel *model = grid_model();
     if (!holds_cell(model, row, col))
         return false;
-    model->store_value(row, col, entered_value(text));
+    model->store_value(row, col, model->entered_value(col, text));
     return true;
 }
 
@@ -104,7 +96,7 @@ void EditorWindow::_track_cell_change(TableModel &model, const QString &path, in
     if (old_value == new_value)
         return;
     undo_histories.history_for(path).push({row, col, old_value, new_value});
-    model.store_value(row, col, entered_value(new_value));
+    model.store_value(row, col, model.entered_value(col, new_value));
 }
 
 void EditorWindow::_apply_history_entry(const std::optional<UndoCommand> &entry, bool forward)

@@ -17,6 +17,9 @@ private slots:
     void typed_text_against_stored_value_data();
     void typed_text_against_stored_value();
     void one_notification_per_changed_cell();
+    void entered_value_data();
+    void entered_value();
+    void entered_value_follows_columns();
     void rows_move_shown_texts_data();
     void rows_move_shown_texts();
     void columns_move_shown_texts_and_tooltips();
@@ -52,7 +55,7 @@ void TestTableModel::typed_text_against_stored_value_data()
     QTest::addColumn<CellValue>("stored");
     QTest::addColumn<int>("notifications");
 
-    // What change tracking stores for a typed text: the text, or no value for "".
+    // Whatever is stored for a typed text, the cell goes on showing the text as typed.
     QTest::newRow("5.0 over a real five") << CellValue(5.0) << u"5"_s << u"5.0"_s << CellValue(u"5.0"_s) << 1;
     QTest::newRow("01 over a whole one")
         << CellValue(qint64(1)) << u"1"_s << u"01"_s << CellValue(u"01"_s) << 1;
@@ -87,6 +90,53 @@ void TestTableModel::typed_text_against_stored_value()
     QVERIFY(table->cell(0, 0) == stored);
     QCOMPARE(model.shown_text(0, 0), typed); // storing never changes what the cell shows
     QCOMPARE(changed.count(), notifications);
+}
+
+void TestTableModel::entered_value_data()
+{
+    QTest::addColumn<CellValue>("read");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<CellValue>("stored");
+    const CellValue whole = qint64(1);
+    const CellValue big = quint64(18446744073709551615ULL);
+    const CellValue real = 2.5;
+    // A number typed into a number column stays a number of the column's kind, in the reader's forms.
+    QTest::newRow("whole") << whole << u"8"_s << CellValue(qint64(8));
+    QTest::newRow("whole with spaces and zeros") << whole << u" 08 "_s << CellValue(qint64(8));
+    QTest::newRow("negative whole") << whole << u"-3"_s << CellValue(qint64(-3));
+    QTest::newRow("beyond the signed range") << whole << u"18446744073709551615"_s << CellValue(big);
+    QTest::newRow("real into a whole column") << whole << u"2.5"_s << CellValue(u"2.5"_s);
+    QTest::newRow("exponent into a whole column") << whole << u"1e3"_s << CellValue(u"1e3"_s);
+    QTest::newRow("underscores are no whole form") << whole << u"1_0"_s << CellValue(u"1_0"_s);
+    QTest::newRow("text into a whole column") << whole << u"abc"_s << CellValue(u"abc"_s);
+    QTest::newRow("emptied") << whole << QString() << CellValue(Missing{});
+    QTest::newRow("unsigned column") << big << u"5"_s << CellValue(quint64(5));
+    QTest::newRow("negative into an unsigned column") << big << u"-1"_s << CellValue(qint64(-1));
+    QTest::newRow("whole into a real column") << real << u"8"_s << CellValue(8.0);
+    QTest::newRow("exponent into a real column") << real << u"1e3"_s << CellValue(1000.0);
+    QTest::newRow("text into a real column") << real << u"x1"_s << CellValue(u"x1"_s);
+    QTest::newRow("number into a text column") << CellValue(u"a"_s) << u"8"_s << CellValue(u"8"_s);
+    QTest::newRow("digit into a truth column") << CellValue(true) << u"1"_s << CellValue(u"1"_s);
+}
+
+void TestTableModel::entered_value()
+{
+    QFETCH(CellValue, read);
+    QFETCH(QString, typed);
+    QFETCH(CellValue, stored);
+    auto table = std::make_shared<TableData>(QStringList{u"c"_s}, std::vector<CellValue>{read});
+    TableModel model(table);
+    QVERIFY(model.entered_value(0, typed) == stored);
+}
+
+void TestTableModel::entered_value_follows_columns()
+{
+    TableModel model(small_table()); // "n" whole, "t" text
+    QVERIFY(model.insertColumns(0, 1));
+    QVERIFY(model.entered_value(0, u"8"_s) == CellValue(u"8"_s)); // an inserted column holds texts
+    QVERIFY(model.entered_value(1, u"8"_s) == CellValue(qint64(8)));
+    QVERIFY(model.removeColumns(0, 2));
+    QVERIFY(model.entered_value(0, u"8"_s) == CellValue(u"8"_s));
 }
 
 void TestTableModel::one_notification_per_changed_cell()

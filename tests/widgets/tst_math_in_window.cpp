@@ -29,6 +29,7 @@ const QByteArray kTable = "name\tprimeevil\tlvl\tMixed\n"
 class TestMathInWindow : public QObject {
     Q_OBJECT
 private slots:
+    void number_typed_into_a_number_column_keeps_conditions_working();
     void init();
     void cleanup();
 
@@ -218,6 +219,26 @@ void TestMathInWindow::conditional_math()
     QCOMPARE(rows[1][1], QString()); // the empty cell of a matching row stays empty
     QCOMPARE(fixture_->undo_entries(), QStringList());
     QVERIFY(window._tracking_changes);
+}
+
+void TestMathInWindow::number_typed_into_a_number_column_keeps_conditions_working()
+{
+    QVERIFY(open("name\tlvl\nImp\t3\nRat\t7\nOgre\t12\n"));
+    EditorWindow &w = *fixture_->window;
+    // Typed, pasted or undone: a text of the whole-number form goes into lvl as a whole number.
+    QVERIFY(w.set_grid_text(0, 1, u"08"_s));
+    ConditionalMathRequest request{u"lvl > 5"_s, u"increment"_s, std::nullopt, {1}};
+    w.handle_conditional_math(request);
+    QCOMPARE(fixture_->prompter->summaries(), QStringList());
+    QCOMPARE(fixture_->grid_rows(),
+             (QList<QStringList>{{u"Imp"_s, u"9"_s}, {u"Rat"_s, u"8"_s}, {u"Ogre"_s, u"13"_s}}));
+    // Undo writes the old text back through the same rule: the table holds a number again.
+    w.undo();
+    QCOMPARE(w.grid_text(0, 1), std::optional(u"3"_s));
+    QVERIFY(w.data_frame->cell(0, 1) == CellValue(qint64(3)));
+    w.save_file();
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)),
+             QByteArray("name\tlvl\r\nImp\t3\r\nRat\t8\r\nOgre\t13\r\n"));
 }
 
 void TestMathInWindow::conditional_debug_lines()
