@@ -88,3 +88,15 @@ QStringList dir_entries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                QDir::Name);
 }
+
+bool write_from_another_process(const QString &path, const QByteArray &bytes)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("cat > \"$1\""), QStringLiteral("sh"), path});
+    if (!shell.waitForStarted())
+        return false;
+    shell.write(bytes);
+    shell.closeWriteChannel();
+    return shell.waitForFinished() && shell.exitCode() == 0;
+}

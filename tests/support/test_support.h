@@ -49,6 +49,9 @@ struct Run {
 /** Runs the command-line companion with `arguments` and waits up to a minute for it to end. */
 Run run_cli(const QStringList &arguments);
 
+/** Writes `bytes` to `path` from another process, as another tool would; false when that failed. */
+bool write_from_another_process(const QString &path, const QByteArray &bytes);
+
 /** The whole content of a file, or an empty array when it cannot be read. */
 QByteArray read_bytes(const QString &path);
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -17,18 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Answer = Prompter::UnsavedAnswer;
-
-/** Writes `bytes` to `path` from another process, as another tool would. */
-bool write_from_another_process(const QString &path, const QByteArray &bytes)
-{
-    QProcess shell;
-    shell.start(u"/bin/sh"_s, {u"-c"_s, u"cat > \"$1\""_s, u"sh"_s, path});
-    if (!shell.waitForStarted())
-        return false;
-    shell.write(bytes);
-    shell.closeWriteChannel();
-    return shell.waitForFinished() && shell.exitCode() == 0;
-}
 
 /** What a test does to the window while a.txt's editor holds typed text. */
 using Path = std::function<void(WindowFixture &)>;

@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -14,18 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Answer = Prompter::UnsavedAnswer;
-
-/** Writes `bytes` to `path` from another process, as another tool would. */
-bool write_from_another_process(const QString &path, const QByteArray &bytes)
-{
-    QProcess shell;
-    shell.start(u"/bin/sh"_s, {u"-c"_s, u"cat > \"$1\""_s, u"sh"_s, path});
-    if (!shell.waitForStarted())
-        return false;
-    shell.write(bytes);
-    shell.closeWriteChannel();
-    return shell.waitForFinished() && shell.exitCode() == 0;
-}
 
 } // namespace
 
