@@ -100,6 +100,25 @@ void BM_TableFromGrid(benchmark::State &state)
     }
 }
 
+// Select All and Clear Contents in the window: every cell of the grid emptied, with its undo entries.
+void BM_SelectAllClear(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        EditorWindow window;
+        window._load_file_path(table.path());
+        window.select_all();
+        state.ResumeTiming();
+        window.clear_selection();
+        state.PauseTiming();
+        if (window.grid_text(0, 1) != QString())
+            state.SkipWithError("not cleared");
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = double(state.range(0)) * double(state.range(1));
+}
+
 void screen_sizes(benchmark::internal::Benchmark *b)
 {
     b->Args({200000, 50})->Unit(benchmark::kMillisecond);
@@ -116,3 +135,4 @@ BENCHMARK(BM_PaintScreen)->Apply(screen_sizes);
 BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);
+BENCHMARK(BM_SelectAllClear)->Args({20000, 60})->Unit(benchmark::kMillisecond)->Iterations(3);

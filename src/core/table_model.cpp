@@ -3,6 +3,10 @@
 #include "file_parser.h"
 #include "number_syntax.h"
 
+#include <QSet>
+
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 TableModel::TableModel(std::shared_ptr<TableData> table, QObject *parent)
@@ -68,6 +72,65 @@ void TableModel::store_value(int row, int column, CellValue value)
         shown_texts_.remove(key(row, column));
     else
         shown_texts_.insert(key(row, column), shown);
+}
+
+bool TableModel::shows_empty(int row, int column) const
+{
+    if (!shown_texts_.isEmpty()) {
+        const auto kept = shown_texts_.constFind(key(row, column));
+        if (kept != shown_texts_.cend())
+            return kept->isEmpty();
+    }
+    const CellValue &value = table_->cell(row, column);
+    if (std::holds_alternative<Missing>(value))
+        return true;
+    if (const QString *text = std::get_if<QString>(&value))
+        return text->isEmpty();
+    if (const double *real = std::get_if<double>(&value); real && std::isnan(*real))
+        return cell_text(value).isEmpty();
+    return false; // whole numbers and truth values always show digits
+}
+
+QList<UndoCommand> TableModel::clear_blocks(const QList<CellBlock> &blocks, long long keep)
+{
+    auto inside = [this](const CellBlock &block) {
+        return block.top >= 0 && block.left >= 0 && block.top <= block.bottom && block.left <= block.right &&
+               block.bottom < rowCount() && block.right < columnCount();
+    };
+    // The last cells to be emptied, found from the end; blocks that overlap count a cell once.
+    QList<UndoCommand> kept;
+    QSet<quint64> seen;
+    for (qsizetype b = blocks.size() - 1; b >= 0 && qsizetype(kept.size()) < keep; --b) {
+        const CellBlock &block = blocks[b];
+        if (!inside(block))
+            continue;
+        for (int row = block.bottom; row >= block.top && qsizetype(kept.size()) < keep; --row) {
+            for (int column = block.right; column >= block.left && qsizetype(kept.size()) < keep; --column) {
+                if (!shows_empty(row, column) && !seen.contains(key(row, column))) {
+                    seen.insert(key(row, column));
+                    kept.prepend({row, column, shown_text(row, column), QString()});
+                }
+            }
+        }
+    }
+    for (const CellBlock &block : blocks) {
+        if (!inside(block))
+            continue;
+        bool changed = false;
+        for (int row = block.top; row <= block.bottom; ++row) {
+            for (int column = block.left; column <= block.right; ++column) {
+                if (shows_empty(row, column))
+                    continue;
+                table_->set_cell(row, column, Missing{});
+                shown_texts_.remove(key(row, column));
+                changed = true;
+            }
+        }
+        if (changed)
+            emit dataChanged(index(block.top, block.left), index(block.bottom, block.right),
+                             {Qt::DisplayRole, Qt::EditRole});
+    }
+    return kept;
 }
 
 TableData TableModel::shown_table() const

@@ -4,12 +4,21 @@
 
 #include "file_parser.h"
 #include "table_data.h"
+#include "undo_stack.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 
 #include <memory>
+
+/** A rectangle of cells, both corners included. */
+struct CellBlock {
+    int top = 0;
+    int left = 0;
+    int bottom = -1;
+    int right = -1;
+};
 
 /**
  * A table model over a document's `TableData`, which stays the one source of the cells. A cell shows
@@ -41,6 +50,15 @@ public:
      * column as numbers), otherwise the text itself. The cell keeps showing the text as typed.
      */
     CellValue entered_value(int column, const QString &text) const;
+    /**
+     * Empties every cell of `blocks` that shows a text, in the grid and the table, raising one dataChanged
+     * per block instead of one per cell. Gives the undo entries of the last `keep` cells it emptied, in
+     * reading order (block by block, row by row): a history of that capacity keeps no more, so the texts
+     * of the other cells are never made.
+     */
+    QList<UndoCommand> clear_blocks(const QList<CellBlock> &blocks, long long keep);
+    /** Whether the cell shows the empty text; made without the cell's text. */
+    bool shows_empty(int row, int column) const;
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
     TableData shown_table() const;
     /**

@@ -31,6 +31,7 @@ class QTreeWidgetItem;
 class SearchReplaceDialog;
 struct MathOutcome;
 class TableModel;
+struct CellBlock;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
@@ -146,6 +147,11 @@ public:
     bool store_cell_text(int row, int col, const QString &text);
     /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
     bool store_cell_value(int row, int col, const CellValue &value);
+    /**
+     * Empties the current grid's cells in `blocks`, grid and table together, recording one undo entry per
+     * emptied cell as far as the history keeps them.
+     */
+    void clear_grid_blocks(const QList<CellBlock> &blocks);
 
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;

@@ -151,22 +151,20 @@ void EditorWindow::paste_selection()
 
 void EditorWindow::clear_selection()
 {
-    const QModelIndexList cells = _selected_cells();
-    if (cells.isEmpty() || !grid_model())
+    CleanTableView *view = tableView;
+    if (!view || !view->selectionModel() || !grid_model())
         return;
-    {
-        TrackingPause pause(_tracking_changes);
-        UndoStack &history = undo_stack();
-        for (const QModelIndex &cell : cells) {
-            const std::optional<QString> old_text = grid_text(cell.row(), cell.column());
-            if (!old_text || old_text->isEmpty())
-                continue;
-            history.push({cell.row(), cell.column(), *old_text, QString()});
-            set_grid_text(cell.row(), cell.column(), QString());
-            store_cell_text(cell.row(), cell.column(), QString());
-        }
+    // By the selection's rectangles, not cell by cell: a whole table is emptied in one pass.
+    QList<CellBlock> blocks;
+    qsizetype selected = 0;
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        blocks.append({range.top(), range.left(), range.bottom(), range.right()});
+        selected += qsizetype(range.width()) * range.height();
     }
-    print_line(u"Cleared %1 cells"_s.arg(cells.size()));
+    if (selected == 0)
+        return;
+    clear_grid_blocks(blocks);
+    print_line(u"Cleared %1 cells"_s.arg(selected));
 }
 
 void EditorWindow::select_all()

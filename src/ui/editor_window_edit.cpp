@@ -6,6 +6,8 @@
 #include "file_parser.h"
 #include "table_model.h"
 
+#include <algorithm>
+
 namespace {
 
 bool holds_cell(const TableModel *model, int row, int col)
@@ -58,6 +60,17 @@ bool EditorWindow::store_cell_value(int row, int col, const CellValue &value)
         return false;
     model->store_value(row, col, value);
     return true;
+}
+
+void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
+{
+    TableModel *model = grid_model();
+    if (!model)
+        return;
+    UndoStack &history = undo_stack();
+    const TrackingPause pause(_tracking_changes);
+    for (UndoCommand &entry : model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)))
+        history.push(std::move(entry));
 }
 
 QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
