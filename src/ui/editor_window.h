@@ -298,6 +298,10 @@ public slots:
     /** Change tracking: the model's change notification for the cells from `top_left` to `bottom_right`. */
     void on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right);
     void on_header_clicked(int logical_index);
+    /** Hides the current cell's column from view (never the frozen first column); it stays in the file. */
+    void hide_current_column();
+    /** Shows every column of the current grid that was hidden. */
+    void show_all_columns();
     /** Opens the Go to Column popup over the current grid; nothing without a grid. */
     void show_go_to_column();
     /** Opens the Go to Row popup over the current grid; nothing without a grid. */
