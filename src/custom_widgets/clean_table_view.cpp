@@ -213,6 +213,8 @@ void CleanTableView::set_first_column_frozen(bool frozen)
     frozen_column_view->setVisible(frozen);
 
     if (frozen) {
+        // The frozen first column is never hidden: the pane shows it over the grid's own.
+        show_column_in_view(0);
         const int columns = current->columnCount(rootIndex());
         for (int column = 1; column < columns; ++column)
             frozen_column_view->setColumnHidden(column, true);

@@ -40,6 +40,20 @@ public:
     /** Pins the first row over the scrolling cells, or releases it. Without rows it stays released. */
     void set_first_row_frozen(bool frozen);
 
+    // Hidden columns (clean_table_view_columns.cpp). Only the grid and its panes leave them out: the
+    // model, the table, saving and every operation that names columns keep them.
+    /** Whether column `column` may be hidden: a column of the model, and not the frozen first column. */
+    bool can_hide_column(int column) const;
+    /** Hides column `column` in the grid and the first-row pane; false, hiding nothing, when it may not be.
+     */
+    bool hide_column_in_view(int column);
+    /** Shows column `column` again in the grid and the first-row pane when it is hidden. */
+    void show_column_in_view(int column);
+    /** Shows every hidden column again. */
+    void show_all_columns();
+    /** How many of the model's columns are hidden in the grid. */
+    int hidden_column_count() const;
+
     /** Places the shown panes over the grid's first column strip and first row strip. */
     void _update_geometries();
     /** Schedules a repaint of the three viewports and the three column headers. */

@@ -3,6 +3,7 @@ target_sources(editor_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view.h
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_colors.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_columns.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_editing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_guides.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clean_table_view_menu.cpp

@@ -202,6 +202,23 @@ void EditorWindow::create_menus()
     connect(show_letters_action, &QAction::triggered, this, &EditorWindow::toggle_show_column_letters);
     view_menu->addAction(show_letters_action);
 
+    view_menu->addSeparator();
+    auto *go_to_column_action = new QAction(u"Go to &Column…"_s, this);
+    go_to_column_action->setShortcut(QKeySequence(u"Ctrl+G"_s));
+    connect(go_to_column_action, &QAction::triggered, this, &EditorWindow::show_go_to_column);
+    view_menu->addAction(go_to_column_action);
+    auto *go_to_row_action = new QAction(u"Go to &Row…"_s, this);
+    go_to_row_action->setShortcut(QKeySequence(u"Ctrl+Shift+G"_s));
+    connect(go_to_row_action, &QAction::triggered, this, &EditorWindow::show_go_to_row);
+    view_menu->addAction(go_to_row_action);
+    view_menu->addSeparator();
+    auto *hide_column_action = new QAction(u"&Hide Column"_s, this);
+    connect(hide_column_action, &QAction::triggered, this, &EditorWindow::hide_current_column);
+    view_menu->addAction(hide_column_action);
+    auto *show_all_action = new QAction(u"&Show All Columns"_s, this);
+    connect(show_all_action, &QAction::triggered, this, &EditorWindow::show_all_columns);
+    view_menu->addAction(show_all_action);
+
     add_menu(u"&Settings"_s, {{u"&Settings..."_s, QKeySequence(), &EditorWindow::show_settings}});
     add_menu(
         u"&Workspace"_s,

@@ -25,6 +25,7 @@
 #include <optional>
 
 class CleanTableView;
+class GoToPopup;
 class QAction;
 class QLabel;
 class QTreeWidgetItem;
@@ -227,6 +228,9 @@ public:
     /** Brings the status bar up to date with the current grid, now. */
     void _update_status_bar();
 
+    /** The Go to Column or Go to Row popup while it is open. */
+    QPointer<GoToPopup> go_to_popup;
+
     // Unsaved changes.
     /**
      * Whether the document at `path` differs from what was last read or saved, or its file is known to be
@@ -300,6 +304,19 @@ public slots:
     /** Change tracking: the model's change notification for the cells from `top_left` to `bottom_right`. */
     void on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right);
     void on_header_clicked(int logical_index);
+    /** Hides the current cell's column from view (never the frozen first column); it stays in the file. */
+    void hide_current_column();
+    /** Shows every column of the current grid that was hidden. */
+    void show_all_columns();
+    /** Opens the Go to Column popup over the current grid; nothing without a grid. */
+    void show_go_to_column();
+    /** Opens the Go to Row popup over the current grid; nothing without a grid. */
+    void show_go_to_row();
+    /** Shows column `column` of the current grid, selects it and makes its cell in the current row current.
+     */
+    void go_to_column(int column);
+    /** Makes the cell of the zero-based file row `row` in the current column current, and shows it. */
+    void go_to_row(int row);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -207,7 +207,13 @@ void TestEditorWindow::menus_data()
                                          entry(u"Select &All"_s, key(QKeySequence::SelectAll))};
     QTest::newRow("View") << u"&View"_s
                           << QStringList{entry(u"Freeze First Column"_s, QString(), true),
-                                         entry(u"Show Column Letters (A, B, C)"_s, QString(), true)};
+                                         entry(u"Show Column Letters (A, B, C)"_s, QString(), true),
+                                         u"-"_s,
+                                         entry(u"Go to &Column…"_s, u"Ctrl+G"_s),
+                                         entry(u"Go to &Row…"_s, u"Ctrl+Shift+G"_s),
+                                         u"-"_s,
+                                         entry(u"&Hide Column"_s, QString()),
+                                         entry(u"&Show All Columns"_s, QString())};
     QTest::newRow("Settings") << u"&Settings"_s << QStringList{entry(u"&Settings..."_s, QString())};
     QTest::newRow("Workspace") << u"&Workspace"_s
                                << QStringList{entry(u"&Save Workspace..."_s, u"Ctrl+Shift+S"_s),

@@ -1,0 +1,89 @@
+// Go to Column and Go to Row: finding a place in a big table by a column's name or a row's number.
+
+#include "editor_window.h"
+
+#include "custom_widgets/clean_table_view.h"
+#include "go_to_popup.h"
+#include "table_model.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+/** Opens a popup for `target` over the top middle of `view`'s cells; the popup, or none without a model. */
+GoToPopup *open_popup(GoToPopup::Target target, CleanTableView *view, QWidget *parent)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return nullptr;
+    QStringList names;
+    for (int column = 0; column < model->columnCount(); ++column)
+        names.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    auto *popup = new GoToPopup(target, names, model->rowCount(), parent);
+    popup->adjustSize();
+    const QWidget *cells = view->viewport();
+    popup->move(cells->mapToGlobal(QPoint(std::max(0, (cells->width() - popup->width()) / 2), 8)));
+    popup->show();
+    popup->line_edit()->setFocus();
+    return popup;
+}
+
+} // namespace
+
+void EditorWindow::show_go_to_column()
+{
+    CleanTableView *view = tableView;
+    if (!view)
+        return;
+    // A text still being typed goes into its cell before the current cell moves away from it.
+    view->commit_open_editors();
+    if (go_to_popup)
+        go_to_popup->close();
+    go_to_popup = open_popup(GoToPopup::Target::Column, view, this);
+    if (go_to_popup)
+        connect(go_to_popup, &GoToPopup::column_chosen, this, &EditorWindow::go_to_column);
+}
+
+void EditorWindow::show_go_to_row()
+{
+    CleanTableView *view = tableView;
+    if (!view)
+        return;
+    view->commit_open_editors();
+    if (go_to_popup)
+        go_to_popup->close();
+    go_to_popup = open_popup(GoToPopup::Target::Row, view, this);
+    if (go_to_popup)
+        connect(go_to_popup, &GoToPopup::row_chosen, this, &EditorWindow::go_to_row);
+}
+
+void EditorWindow::go_to_column(int column)
+{
+    CleanTableView *view = tableView;
+    const QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model || column < 0 || column >= model->columnCount() || model->rowCount() == 0)
+        return;
+    // A column the user asks for by name is one they want to see.
+    view->show_column_in_view(column);
+    const int row = std::max(0, view->currentIndex().row());
+    view->_move_to(model->index(row, column), false);
+    view->select_column(column);
+    view->setFocus();
+}
+
+void EditorWindow::go_to_row(int row)
+{
+    CleanTableView *view = tableView;
+    const QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model || row < 0 || row >= model->rowCount() || model->columnCount() == 0)
+        return;
+    int column = std::max(0, view->currentIndex().column());
+    // Without a current cell, the row is shown from its first column the user can see.
+    while (!view->currentIndex().isValid() && column + 1 < model->columnCount() &&
+           view->isColumnHidden(column))
+        ++column;
+    view->_move_to(model->index(row, column), false);
+    view->setFocus();
+}
