@@ -202,10 +202,18 @@ public:
     // Named workspaces.
     /** The store of named workspaces, created with the window and kept for its life. */
     std::unique_ptr<WorkspaceManager> workspace_manager;
-    /** A snapshot of the window, the current file, its grid's view state and four view settings. */
+    /**
+     * A snapshot of the window, the current file, its grid's view state, four view settings, and the
+     * open tabs with their view states.
+     */
     ordered_json _build_workspace_snapshot();
-    /** Restores a snapshot: geometry, window state, view settings, the active file and its view state. */
+    /** Restores a snapshot: geometry, window state, view settings, the open tabs, the active file, view
+     * states. */
     void _apply_workspace_snapshot(const ordered_json &snapshot);
+    /** The open tabs in tab order, each its document's path and its grid's view state. */
+    ordered_json _open_tabs_record();
+    /** Opens every tab of an _open_tabs_record whose file exists, in order, restoring its view state. */
+    void _reopen_tabs(const ordered_json &tabs);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
