@@ -63,7 +63,7 @@ QString save_change_kind_name(SaveChange::Kind kind)
     case SaveChange::Edited:
         return u"edited"_s;
     case SaveChange::Rule:
-        return u"rule"_s;
+        return u"cell text rule"_s;
     case SaveChange::RowInserted:
         return u"row inserted"_s;
     case SaveChange::RowDeleted:

@@ -6,6 +6,7 @@
 #include "file_bindings.h"
 #include "file_parser.h"
 #include "prompter.h"
+#include "save_review.h"
 #include "table_data.h"
 #include "ui_main_window.h"
 #include "undo_stack.h"
@@ -247,6 +248,21 @@ public:
     /** Saves the document at `path` in its tab; whether it then has no unsaved changes. */
     bool _save_document(const QString &path);
 
+    // What a save would change.
+    /**
+     * Each open document's rows and columns against its file as last read or saved. Kept where rows
+     * and columns are inserted and deleted; begun afresh whenever a grid is filled from the file or
+     * the document is saved.
+     */
+    QHash<QString, StructuralEdits> structural_edits;
+    /** The current document's record in structural_edits, or none without a current document. */
+    StructuralEdits *_current_structural_edits();
+    /**
+     * Lists what saving the document at `path` would change in its file, read afresh; warns when the
+     * file cannot be read.
+     */
+    void _review_document(const QString &path);
+
     // Changes made to open files by other programs.
     /** Watches the file of the document at `path`, taking its present state as the editor's own. */
     void _watch_document(const QString &path);
@@ -261,6 +277,8 @@ public slots:
     void open_bound_file();
     void save_file();
     void save_file_as();
+    /** Lists what saving the current document would change in its file. */
+    void review_changes();
     /** Closes the current tab as its close button does, asking about unsaved changes. */
     void close_current_tab();
     /** Closes the window as its close button does, asking about unsaved changes. */

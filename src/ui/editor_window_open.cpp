@@ -240,8 +240,10 @@ void EditorWindow::display_data_in_table()
     _watch_selection(view);
     _track_modifications(model);
 
-    if (current_file_path)
+    if (current_file_path) {
         undo_histories.history_for(*current_file_path).clear();
+        structural_edits.insert(*current_file_path, StructuralEdits(model->rowCount(), model->columnCount()));
+    }
     _apply_value_list_delegates();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);
