@@ -11,6 +11,7 @@
 #include "file_type_detection.h"
 #include "long_task.h"
 #include "memory_release.h"
+#include "table_diff.h"
 #include "table_model.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -133,10 +135,20 @@ void EditorWindow::_load_file_path(const QString &file_path)
     if (!_tabs.contains(path) && _file_data_cache.remove(path))
         release_freed_memory();
     std::optional<TableData> table;
+    qsizetype rewritten = 0;
     QString failure;
     const bool finished = _run_long_task(
-        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, &failure); });
+        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true, [&](const std::atomic<bool> &cancel) {
+            // The file's own texts come from the same read and go right after the count, so a large
+            // table is neither read twice nor held twice beyond this.
+            std::optional<ReadTable> read =
+                read_txt_file(path, &cancel, ReadCells::ValuesAndFileTexts, &failure);
+            if (!read)
+                return;
+            if (read->file_texts)
+                rewritten = rewritten_cell_count(*read->file_texts, read->table);
+            table = std::move(read->table);
+        });
     if (!finished)
         return; // cancelled: no tab, nothing to report
     if (!table) {
@@ -155,6 +167,8 @@ void EditorWindow::_load_file_path(const QString &file_path)
     _persist_workspace_files();
 
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+    if (rewritten > 0)
+        statusBar()->showMessage(rewrite_notice(rewritten));
 }
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
