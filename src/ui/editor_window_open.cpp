@@ -139,14 +139,13 @@ void EditorWindow::_load_file_path(const QString &file_path)
     QString failure;
     const bool finished = _run_long_task(
         u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true, [&](const std::atomic<bool> &cancel) {
-            // The file's own texts come from the same read and go right after the count, so a large
-            // table is neither read twice nor held twice beyond this.
+            // Counted in the same read, without keeping the file's texts: a large table is neither read
+            // twice nor held twice.
             std::optional<ReadTable> read =
-                read_txt_file(path, &cancel, ReadCells::ValuesAndFileTexts, &failure);
+                read_txt_file(path, &cancel, ReadCells::ValuesCountingRewrites, &failure);
             if (!read)
                 return;
-            if (read->file_texts)
-                rewritten = rewritten_cell_count(*read->file_texts, read->table);
+            rewritten = read->rewritten_cells.value_or(0);
             table = std::move(read->table);
         });
     if (!finished)
