@@ -167,13 +167,13 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
                 continue;
             const QString &text = saved.text_at(r, c, storage);
             const CellValue &file_cell = file_texts.cell(f, fc);
+            // A table of file texts holds texts only: compared in place, not copied for every cell.
             const QString *file_text = std::get_if<QString>(&file_cell);
-            const QString disk = file_text ? *file_text : text_of(file_cell);
-            if (disk == text)
+            if (file_text ? *file_text == text : text_of(file_cell) == text)
                 continue;
             const bool by_rule = cell_text(file_values.cell(f, fc)) == text;
-            changes.push_back(
-                {by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c], disk, text});
+            changes.push_back({by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c],
+                               file_text ? *file_text : text_of(file_cell), text});
         }
     }
     deleted_rows_until(file_rows);
