@@ -208,8 +208,10 @@ public:
      * open tabs with their view states.
      */
     ordered_json _build_workspace_snapshot();
-    /** Restores a snapshot: geometry, window state, view settings, the open tabs, the active file, view
-     * states. */
+    /**
+     * Restores a snapshot: geometry, window state, view settings, the open tabs, the active file and the
+     * view states.
+     */
     void _apply_workspace_snapshot(const ordered_json &snapshot);
     /** The open tabs in tab order, each its document's path and its grid's view state. */
     ordered_json _open_tabs_record();
