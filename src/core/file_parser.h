@@ -32,6 +32,7 @@ enum class ReadCells {
     Values,             // `table`: each cell a value of its column's inferred kind
     FileTexts,          // `table`: each cell its field's text exactly as the file holds it; no kinds inferred
     ValuesAndFileTexts, // `table` as for Values, and `file_texts` as for FileTexts, from one split
+    ValuesCountingRewrites, // `table` as for Values, and `rewritten_cells`, without keeping the texts
 };
 
 /**
@@ -43,6 +44,11 @@ struct ReadTable {
     TableData table;
     TableEncoding encoding;
     std::optional<TableData> file_texts; // only for ReadCells::ValuesAndFileTexts
+    /**
+     * Only for ReadCells::ValuesCountingRewrites: how many cells show a text other than their field's,
+     * the count rewritten_cell_count gives for the file's texts and this table.
+     */
+    std::optional<qsizetype> rewritten_cells = std::nullopt;
 };
 
 /**

@@ -23,6 +23,7 @@ struct ParseOutcome {
     std::optional<TableData> table;
     std::optional<TableData> file_texts;
     QString error;
+    std::optional<qsizetype> rewritten_cells = std::nullopt;
 };
 
 bool is_blank(QStringView line)
@@ -176,7 +177,7 @@ bool cancel_requested(const CancelFlag *cancel)
 ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells wanted)
 {
     const bool want_values = wanted != ReadCells::FileTexts;
-    const bool want_texts = wanted != ReadCells::Values;
+    const bool want_texts = wanted == ReadCells::FileTexts || wanted == ReadCells::ValuesAndFileTexts;
 
     // First pass: the header, the data lines, and what each column's fields allow it to be.
     std::vector<QStringView> header;
@@ -255,10 +256,31 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells
         }
     }
 
+    // Or the fields whose cells show another text, counted without keeping the texts.
+    qsizetype rewritten = 0;
+    if (wanted == ReadCells::ValuesCountingRewrites) {
+        // The cell text rule rewrites texts too ("2.0" in a column of texts shows as "2"): every cell is
+        // looked at.
+        const auto shows_other = [](const CellValue &cell, QStringView field) {
+            return cell_text(cell) != field;
+        };
+        size_t k = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+            const qsizetype count = for_each_field(
+                lines[i], [&](qsizetype, QStringView field) { rewritten += shows_other(cells[k++], field); });
+            for (qsizetype column = count; column < width; ++column)
+                rewritten += shows_other(cells[k++], QStringView());
+        }
+    }
+
     const QStringList names = column_names(header);
     switch (wanted) {
     case ReadCells::Values:
         return {TableData(names, std::move(cells)), std::nullopt, {}};
+    case ReadCells::ValuesCountingRewrites:
+        return {TableData(names, std::move(cells)), std::nullopt, {}, rewritten};
     case ReadCells::FileTexts:
         return {TableData(names, std::move(texts)), std::nullopt, {}};
     case ReadCells::ValuesAndFileTexts:
@@ -310,7 +332,9 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel,
         ParseOutcome outcome = parse_text(*text, cancel, cells);
         if (!outcome.table)
             return {std::nullopt, outcome.error};
-        return {ReadTable{std::move(*outcome.table), encoding, std::move(outcome.file_texts)}, {}};
+        return {ReadTable{std::move(*outcome.table), encoding, std::move(outcome.file_texts),
+                          outcome.rewritten_cells},
+                {}};
     }
     Q_UNREACHABLE(); // latin-1 decodes every file
     return {};

@@ -164,6 +164,7 @@ void EditorWindow::create_menus()
                  // Ctrl+Shift+S is also Save Workspace's key: Save As takes it in the grids, Save
                  // Workspace in the panel, so that the key is never ambiguous.
                  {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as, editorTabs},
+                 {u"&Review Changes…"_s, QKeySequence(), &EditorWindow::review_changes},
                  separator,
                  // Both go through the unsaved-changes questions, like the tab's close button and the
                  // window's.
@@ -327,7 +328,14 @@ void EditorWindow::closeEvent(QCloseEvent *event)
                 ? u"“%1” has unsaved changes.\n\nSave them before quitting?"_s.arg(names.first())
                 : u"These files have unsaved changes:\n\n%1\n\nSave them before quitting?"_s.arg(
                       names.join(u'\n'));
-        switch (prompter_->ask_unsaved_changes(u"Unsaved Changes"_s, text, modified.size() > 1)) {
+        // Reviewing the changes leads back to the question.
+        Prompter::UnsavedAnswer answer = Prompter::UnsavedAnswer::Review;
+        while ((answer = prompter_->ask_unsaved_changes(u"Unsaved Changes"_s, text, modified.size() > 1)) ==
+               Prompter::UnsavedAnswer::Review) {
+            for (const QString &path : std::as_const(modified))
+                _review_document(path);
+        }
+        switch (answer) {
         case Prompter::UnsavedAnswer::Save:
             for (const QString &path : std::as_const(modified)) {
                 if (!_save_document(path)) {
@@ -339,6 +347,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
         case Prompter::UnsavedAnswer::Discard:
             break;
         case Prompter::UnsavedAnswer::Cancel:
+        case Prompter::UnsavedAnswer::Review:
             event->ignore();
             return;
         }

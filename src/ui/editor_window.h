@@ -6,6 +6,7 @@
 #include "file_bindings.h"
 #include "file_parser.h"
 #include "prompter.h"
+#include "save_review.h"
 #include "table_data.h"
 #include "ui_main_window.h"
 #include "undo_stack.h"
@@ -209,10 +210,20 @@ public:
     // Named workspaces.
     /** The store of named workspaces, created with the window and kept for its life. */
     std::unique_ptr<WorkspaceManager> workspace_manager;
-    /** A snapshot of the window, the current file, its grid's view state and four view settings. */
+    /**
+     * A snapshot of the window, the current file, its grid's view state, four view settings, and the
+     * open tabs with their view states.
+     */
     ordered_json _build_workspace_snapshot();
-    /** Restores a snapshot: geometry, window state, view settings, the active file and its view state. */
+    /**
+     * Restores a snapshot: geometry, window state, view settings, the open tabs, the active file and the
+     * view states.
+     */
     void _apply_workspace_snapshot(const ordered_json &snapshot);
+    /** The open tabs in tab order, each its document's path and its grid's view state. */
+    ordered_json _open_tabs_record();
+    /** Opens every tab of an _open_tabs_record whose file exists, in order, restoring its view state. */
+    void _reopen_tabs(const ordered_json &tabs);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -249,6 +260,21 @@ public:
     /** Saves the document at `path` in its tab; whether it then has no unsaved changes. */
     bool _save_document(const QString &path);
 
+    // What a save would change.
+    /**
+     * Each open document's rows and columns against its file as last read or saved. Kept where rows
+     * and columns are inserted and deleted; begun afresh whenever a grid is filled from the file or
+     * the document is saved.
+     */
+    QHash<QString, StructuralEdits> structural_edits;
+    /** The current document's record in structural_edits, or none without a current document. */
+    StructuralEdits *_current_structural_edits();
+    /**
+     * Lists what saving the document at `path` would change in its file, read afresh; warns when the
+     * file cannot be read.
+     */
+    void _review_document(const QString &path);
+
     // Changes made to open files by other programs.
     /** Watches the file of the document at `path`, taking its present state as the editor's own. */
     void _watch_document(const QString &path);
@@ -263,6 +289,8 @@ public slots:
     void open_bound_file();
     void save_file();
     void save_file_as();
+    /** Lists what saving the current document would change in its file. */
+    void review_changes();
     /** Closes the current tab as its close button does, asking about unsaved changes. */
     void close_current_tab();
     /** Closes the window as its close button does, asking about unsaved changes. */

@@ -89,15 +89,19 @@ bool EditorWindow::_confirm_close_document(const QString &path)
     _mark_if_file_missing(path);
     if (!is_modified(path))
         return true;
-    const Prompter::UnsavedAnswer answer = prompter_->ask_unsaved_changes(
-        u"Unsaved Changes"_s,
-        u"%1 has unsaved changes.\n\nSave them before closing?"_s.arg(quoted_name(path)), false);
+    const QString text = u"%1 has unsaved changes.\n\nSave them before closing?"_s.arg(quoted_name(path));
+    // Reviewing the changes leads back to the question.
+    Prompter::UnsavedAnswer answer = Prompter::UnsavedAnswer::Review;
+    while ((answer = prompter_->ask_unsaved_changes(u"Unsaved Changes"_s, text, false)) ==
+           Prompter::UnsavedAnswer::Review)
+        _review_document(path);
     switch (answer) {
     case Prompter::UnsavedAnswer::Save:
         return _save_document(path);
     case Prompter::UnsavedAnswer::Discard:
         return true;
     case Prompter::UnsavedAnswer::Cancel:
+    case Prompter::UnsavedAnswer::Review:
         break;
     }
     return false;

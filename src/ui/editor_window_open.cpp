@@ -11,6 +11,7 @@
 #include "file_type_detection.h"
 #include "long_task.h"
 #include "memory_release.h"
+#include "table_diff.h"
 #include "table_model.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -133,10 +135,19 @@ void EditorWindow::_load_file_path(const QString &file_path)
     if (!_tabs.contains(path) && _file_data_cache.remove(path))
         release_freed_memory();
     std::optional<TableData> table;
+    qsizetype rewritten = 0;
     QString failure;
     const bool finished = _run_long_task(
-        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, &failure); });
+        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true, [&](const std::atomic<bool> &cancel) {
+            // Counted in the same read, without keeping the file's texts: a large table is neither read
+            // twice nor held twice.
+            std::optional<ReadTable> read =
+                read_txt_file(path, &cancel, ReadCells::ValuesCountingRewrites, &failure);
+            if (!read)
+                return;
+            rewritten = read->rewritten_cells.value_or(0);
+            table = std::move(read->table);
+        });
     if (!finished)
         return; // cancelled: no tab, nothing to report
     if (!table) {
@@ -155,6 +166,8 @@ void EditorWindow::_load_file_path(const QString &file_path)
     _persist_workspace_files();
 
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+    if (rewritten > 0)
+        statusBar()->showMessage(rewrite_notice(rewritten));
 }
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
@@ -240,8 +253,10 @@ void EditorWindow::display_data_in_table()
     _watch_selection(view);
     _track_modifications(model);
 
-    if (current_file_path)
+    if (current_file_path) {
         undo_histories.history_for(*current_file_path).clear();
+        structural_edits.insert(*current_file_path, StructuralEdits(model->rowCount(), model->columnCount()));
+    }
     _apply_value_list_delegates();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);

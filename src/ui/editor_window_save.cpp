@@ -87,6 +87,7 @@ void EditorWindow::save_file()
     if (write.written) {
         print_line(u"File saved: "_s + path);
         _set_modified(path, false);
+        structural_edits.insert(path, StructuralEdits(grid_model()->rowCount(), grid_model()->columnCount()));
         _watch_document(path);
     }
     _report_grid_write(path, write);
@@ -119,6 +120,8 @@ void EditorWindow::save_file_as()
         if (std::shared_ptr<TableData> cached = _file_data_cache.take(previous))
             _file_data_cache.insert(path, cached);
         undo_histories.rename(previous, path);
+        if (structural_edits.contains(previous))
+            structural_edits.insert(path, structural_edits.take(previous));
         // The document keeps its changes under its new name until they are written there.
         const bool modified = is_modified(previous);
         _unwatch_document(previous);
@@ -135,6 +138,7 @@ void EditorWindow::save_file_as()
     if (write.written) {
         print_line(u"File saved as: "_s + path);
         _set_modified(path, false);
+        structural_edits.insert(path, StructuralEdits(grid_model()->rowCount(), grid_model()->columnCount()));
         _watch_document(path);
     }
     _report_grid_write(path, write);

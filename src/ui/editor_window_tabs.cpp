@@ -144,6 +144,7 @@ void EditorWindow::on_tab_close(int index)
         _unwatch_document(path);
         _tabs.remove(path);
         undo_histories.remove(path);
+        structural_edits.remove(path);
         // The entry keeps the grid's own table, its shown texts written in: what the grid showed, without
         // a second copy of a large table.
         if (discarded)

@@ -1,5 +1,5 @@
 // The workspace panel (the remembered list of table files, opening them from the panel) and the named
-// workspaces: snapshots of the window, the current file and its view state.
+// workspaces: snapshots of the window, its open tabs, the current file and their view states.
 
 #include "editor_window.h"
 
@@ -8,6 +8,8 @@
 #include "workspace_manager.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -143,7 +145,46 @@ ordered_json EditorWindow::_build_workspace_snapshot()
         {"crosshair_thickness", thickness},
     };
     snapshot["timestamp"] = workspace_timestamp(std::chrono::system_clock::now()).toStdString();
+    snapshot["tabs"] = _open_tabs_record();
     return snapshot;
+}
+
+ordered_json EditorWindow::_open_tabs_record()
+{
+    ordered_json tabs = ordered_json::array();
+    // A view state is taken from the current grid: each tab's grid stands in for it in turn, without
+    // the tab being shown.
+    const QScopedValueRollback current_grid(tableView);
+    for (int index = 0; index < editorTabs->count(); ++index) {
+        auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+        const QString path = _tabs.key(view);
+        if (path.isEmpty())
+            continue;
+        tableView = view;
+        tabs.push_back({{"path", path.toStdString()}, {"table", _capture_table_state()}});
+    }
+    return tabs;
+}
+
+void EditorWindow::_reopen_tabs(const ordered_json &tabs)
+{
+    for (const ordered_json &tab : tabs) {
+        if (!tab.is_object())
+            continue;
+        const auto path = tab.find("path");
+        if (path == tab.end() || !path->is_string())
+            continue;
+        const QString file = QString::fromStdString(path->get<std::string>());
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            continue;
+        // An open document keeps its grid and its edits; it is only shown.
+        if (CleanTableView *view = _tabs.value(document_path(file)))
+            editorTabs->setCurrentWidget(view);
+        else
+            _load_file_path(file);
+        if (current_file_path == document_path(file))
+            _restore_table_state(tab.value("table", ordered_json::object()));
+    }
 }
 
 void EditorWindow::_apply_workspace_snapshot(const ordered_json &snapshot)
@@ -167,9 +208,16 @@ void EditorWindow::_apply_workspace_snapshot(const ordered_json &snapshot)
     }
     apply_initial_settings();
 
+    const auto tabs = snapshot.find("tabs");
+    const bool has_tabs = tabs != snapshot.end() && tabs->is_array();
+    if (has_tabs)
+        _reopen_tabs(*tabs);
     if (const auto active = snapshot.find("active_file"); active != snapshot.end() && active->is_string()) {
         const QString path = QString::fromStdString(active->get<std::string>());
-        if (!path.isEmpty() && QFileInfo::exists(path))
+        CleanTableView *reopened = has_tabs && !path.isEmpty() ? _tabs.value(document_path(path)) : nullptr;
+        if (reopened)
+            editorTabs->setCurrentWidget(reopened);
+        else if (!path.isEmpty() && QFileInfo::exists(path))
             _load_file_path(path);
     }
 

@@ -3,6 +3,7 @@
 #include "bound_file_dialog.h"
 #include "custom_widgets/single_line_validator.h"
 #include "line_text.h"
+#include "review_changes_dialog.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>
@@ -69,6 +70,7 @@ Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title
         box.addButton(several ? QStringLiteral("Save All") : QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QMessageBox::Discard);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    QPushButton *review = box.addButton(QStringLiteral("Review Changes"), QMessageBox::ActionRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -76,7 +78,15 @@ Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title
         return UnsavedAnswer::Save;
     if (box.clickedButton() == discard)
         return UnsavedAnswer::Discard;
+    if (box.clickedButton() == review)
+        return UnsavedAnswer::Review;
     return UnsavedAnswer::Cancel;
+}
+
+void DialogPrompter::show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes)
+{
+    ReviewChangesDialog dialog(file_name, changes, parent_);
+    dialog.exec();
 }
 
 std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "file_bindings.h"
+#include "save_review.h"
 
 #include <QColor>
 #include <QString>
@@ -36,12 +37,14 @@ public:
     {
         return ask_yes_no(title, text, DefaultAnswer::No);
     }
-    enum class UnsavedAnswer { Save, Discard, Cancel };
+    enum class UnsavedAnswer { Save, Discard, Cancel, Review };
     /**
-     * Whether to save changes before they are closed: Save (labelled "Save All" when `several`), Discard or
-     * Cancel, Save being the default button and Escape cancelling.
+     * Whether to save changes before they are closed: Save (labelled "Save All" when `several`), Discard,
+     * Cancel or Review Changes, Save being the default button and Escape cancelling.
      */
     virtual UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) = 0;
+    /** The changes saving the file `file_name` would make, listed in a dialog the user closes. */
+    virtual void show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes) = 0;
     /** A line of text; no value when cancelled. Tabs and line breaks typed or pasted become spaces. */
     virtual std::optional<QString> ask_text(const QString &title, const QString &label,
                                             const QString &initial) = 0;
@@ -79,6 +82,7 @@ public:
     using Prompter::ask_yes_no;
     bool ask_yes_no(const QString &title, const QString &text, DefaultAnswer default_answer) override;
     UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) override;
+    void show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes) override;
     std::optional<QString> ask_text(const QString &title, const QString &label,
                                     const QString &initial) override;
     std::optional<QString> ask_item(const QString &title, const QString &label, const QStringList &items,

@@ -263,6 +263,11 @@ void TestTableDiff::rewritten_cells()
     const std::vector<CellChange> changes = ::rewritten_cells(file_texts, values);
     QCOMPARE(described({{}, changes, {}}), expected);
     QCOMPARE(rewritten_cell_count(file_texts, values), qsizetype(expected.size()));
+    // A read that counts them without keeping the texts counts the same, over the same values.
+    const ParseResult counted = parse_table_bytes(bytes, nullptr, ReadCells::ValuesCountingRewrites);
+    QVERIFY(counted.table && !counted.table->file_texts);
+    QCOMPARE(counted.table->rewritten_cells.value_or(-1), qsizetype(expected.size()));
+    QCOMPARE(counted.table->table, values);
     // They are exactly the differences between the file and its unedited save.
     const DiffResult saved = compare_tables(file_texts, cell_text_table(values));
     QVERIFY(saved.differences);

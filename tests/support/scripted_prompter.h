@@ -10,7 +10,8 @@
 
 struct ShownDialog {
     QString kind; // "warn", "inform", "ask_yes_no", "ask_text", "ask_item", "ask_int", "ask_double",
-                  // "open_file_names", "save_file_name", "ask_color"
+                  // "open_file_names", "save_file_name", "ask_color",
+                  // "show_save_changes"
     QString title;
     QString text; // the message, label or caption
     QStringList items;
@@ -35,6 +36,8 @@ public:
     QQueue<QString> save_files;
     QQueue<std::optional<QColor>> colors;
     QQueue<std::optional<DataFileBinding>> bindings;
+    /** The changes of every review shown, in order. */
+    QList<std::vector<SaveChange>> reviews;
 
     QStringList summaries() const
     {
@@ -69,6 +72,11 @@ public:
     {
         shown.append({QStringLiteral("ask_unsaved_changes"), title, text, {}, several});
         return unsaved.isEmpty() ? UnsavedAnswer::Discard : unsaved.dequeue();
+    }
+    void show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes) override
+    {
+        shown.append({QStringLiteral("show_save_changes"), file_name, QString(), {}});
+        reviews.append(changes);
     }
     std::optional<QString> ask_text(const QString &title, const QString &label,
                                     const QString &initial) override

@@ -47,6 +47,7 @@ private slots:
     void compact_column_widths();
     void active_file_that_no_longer_exists();
     void closed_active_file_opens_in_a_new_tab();
+    void every_tab_comes_back_in_a_fresh_window();
     void delete_workspace();
     void failed_write_keeps_the_file();
     void panel_add_files();
@@ -131,7 +132,7 @@ void TestWorkspaces::save_records_only_the_current_file()
     const ordered_json snapshot = document["workspaces"]["Mods"];
     QCOMPARE(member_names(snapshot),
              (QStringList{u"version"_s, u"geometry"_s, u"window_state"_s, u"open_files"_s, u"active_file"_s,
-                          u"table"_s, u"view_settings"_s, u"timestamp"_s}));
+                          u"table"_s, u"view_settings"_s, u"timestamp"_s, u"tabs"_s}));
     QCOMPARE(dumped(snapshot["version"]), QByteArray("1"));
     QCOMPARE(QByteArray::fromStdString(snapshot["geometry"].get<std::string>()),
              window().saveGeometry().toBase64());
@@ -343,6 +344,39 @@ void TestWorkspaces::active_file_that_no_longer_exists()
     QCOMPARE(dumped(window().config_manager.get_setting(u"crosshair_enabled"_s)), QByteArray("false"));
     QVERIFY(!window().tableView->crosshairGuidesEnabled());
     QCOMPARE(window().size(), size);
+}
+
+void TestWorkspaces::every_tab_comes_back_in_a_fresh_window()
+{
+    const QStringList names{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s, u"gone.txt"_s};
+    for (const QString &name : names)
+        QVERIFY(fixture_->open_table(name, "x\ty\n1\t2\n3\t4\n5\t6\n"));
+    window().editorTabs->setCurrentIndex(0);
+    fixture_->set_current(2, 1);
+    window().editorTabs->setCurrentIndex(1);
+    fixture_->set_current(1, 0);
+    prompter().texts.enqueue(u"Three"_s);
+    window().action_save_workspace();
+    const ordered_json tabs = workspaces_file()["workspaces"]["Three"]["tabs"];
+    QCOMPARE(tabs.size(), size_t(4));
+    QCOMPARE(dumped(tabs[0]["path"]), dumped(ordered_json(fixture_->dir->file(u"a.txt"_s).toStdString())));
+    QCOMPARE(dumped(tabs[0]["table"]["current_index"]), QByteArray(R"({"row":2,"col":1})"));
+    QVERIFY(QFile::remove(fixture_->dir->file(u"gone.txt"_s)));
+
+    QVERIFY(window().close());
+    fixture_->make_window();
+    prompter().texts.enqueue(u"Three"_s);
+    window().action_load_workspace();
+
+    QStringList shown;
+    for (int index = 0; index < window().editorTabs->count(); ++index)
+        shown.append(window().editorTabs->tabText(index));
+    QCOMPARE(shown, (QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+    QCOMPARE(window().editorTabs->currentIndex(), 1);
+    QCOMPARE(window().current_file_path, std::optional(fixture_->dir->file(u"b.txt"_s)));
+    QCOMPARE(window().tableView->currentIndex(), fixture_->cell(1, 0));
+    window().editorTabs->setCurrentIndex(0);
+    QCOMPARE(window().tableView->currentIndex(), fixture_->cell(2, 1));
 }
 
 void TestWorkspaces::closed_active_file_opens_in_a_new_tab()

@@ -1,0 +1,181 @@
+#include "save_review.h"
+
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+StructuralEdits::StructuralEdits(qsizetype rows, qsizetype columns)
+{
+    rows_.count = rows;
+    columns_.count = columns;
+}
+
+void StructuralEdits::Places::spell_out()
+{
+    if (places)
+        return;
+    places.emplace(size_t(count));
+    std::iota(places->begin(), places->end(), qsizetype(0));
+}
+
+void StructuralEdits::Places::insert(qsizetype at, qsizetype n)
+{
+    if (n <= 0 || at < 0 || at > count)
+        return;
+    spell_out();
+    places->insert(places->begin() + at, size_t(n), qsizetype(-1));
+    count += n;
+}
+
+void StructuralEdits::Places::remove(qsizetype at, qsizetype n)
+{
+    n = std::min(n, count - at);
+    if (n <= 0 || at < 0)
+        return;
+    spell_out();
+    places->erase(places->begin() + at, places->begin() + at + n);
+    count -= n;
+}
+
+void StructuralEdits::insert_rows(qsizetype at, qsizetype count)
+{
+    rows_.insert(at, count);
+}
+
+void StructuralEdits::remove_rows(qsizetype at, qsizetype count)
+{
+    rows_.remove(at, count);
+}
+
+void StructuralEdits::insert_columns(qsizetype at, qsizetype count)
+{
+    columns_.insert(at, count);
+}
+
+void StructuralEdits::remove_columns(qsizetype at, qsizetype count)
+{
+    columns_.remove(at, count);
+}
+
+QString save_change_kind_name(SaveChange::Kind kind)
+{
+    switch (kind) {
+    case SaveChange::Edited:
+        return u"edited"_s;
+    case SaveChange::Rule:
+        return u"cell text rule"_s;
+    case SaveChange::RowInserted:
+        return u"row inserted"_s;
+    case SaveChange::RowDeleted:
+        return u"row deleted"_s;
+    case SaveChange::ColumnInserted:
+        return u"column inserted"_s;
+    case SaveChange::ColumnDeleted:
+        return u"column deleted"_s;
+    }
+    return {};
+}
+
+namespace {
+
+QString text_of(const CellValue &value)
+{
+    if (const QString *text = std::get_if<QString>(&value))
+        return *text;
+    return cell_text(value);
+}
+
+QString file_line(const TableData &file_texts, qsizetype row)
+{
+    QStringList fields;
+    fields.reserve(file_texts.column_count());
+    for (qsizetype c = 0; c < file_texts.column_count(); ++c)
+        fields.append(text_of(file_texts.cell(row, c)));
+    return fields.join(u'\t');
+}
+
+QString saved_line(const SavedTexts &saved, qsizetype row)
+{
+    QStringList fields;
+    fields.reserve(saved.columns.size());
+    QString storage;
+    for (qsizetype c = 0; c < saved.columns.size(); ++c)
+        fields.append(saved.text_at(row, c, storage));
+    return fields.join(u'\t');
+}
+
+} // namespace
+
+std::vector<SaveChange> save_changes(const TableData &file_values, const TableData &file_texts,
+                                     const SavedTexts &saved, const StructuralEdits &edits)
+{
+    Q_ASSERT(file_values.row_count() == file_texts.row_count() &&
+             file_values.column_count() == file_texts.column_count());
+    const qsizetype file_rows = file_texts.row_count();
+    const qsizetype file_columns = file_texts.column_count();
+    std::vector<SaveChange> changes;
+
+    // The saved columns that stand on a column the file has, by the file column.
+    std::vector<qsizetype> file_column_of(size_t(saved.columns.size()), -1);
+    std::vector<bool> file_column_kept(size_t(file_columns), false);
+    for (qsizetype c = 0; c < saved.columns.size(); ++c) {
+        const qsizetype f = edits.file_column(c);
+        if (f >= 0 && f < file_columns) {
+            file_column_of[size_t(c)] = f;
+            file_column_kept[size_t(f)] = true;
+        }
+    }
+    for (qsizetype f = 0; f < file_columns; ++f) {
+        if (!file_column_kept[size_t(f)])
+            changes.push_back({SaveChange::ColumnDeleted, -1, file_texts.column_name(f), {}, {}});
+    }
+    for (qsizetype c = 0; c < saved.columns.size(); ++c) {
+        if (file_column_of[size_t(c)] < 0)
+            changes.push_back({SaveChange::ColumnInserted, -1, saved.columns[c], {}, {}});
+    }
+
+    qsizetype next_file_row = 0;
+    const auto deleted_rows_until = [&](qsizetype end) {
+        for (; next_file_row < end; ++next_file_row)
+            changes.push_back(
+                {SaveChange::RowDeleted, next_file_row, {}, file_line(file_texts, next_file_row), {}});
+    };
+    const auto from_file = [&](qsizetype r) {
+        const qsizetype f = edits.file_row(r);
+        return f >= next_file_row && f < file_rows ? f : -1;
+    };
+    // A run of inserted rows follows the deleted rows before the next row from the file: in the file,
+    // the deleted ones came first.
+    qsizetype run_end = -1;
+    QString storage;
+    for (qsizetype r = 0; r < saved.rows; ++r) {
+        const qsizetype f = from_file(r);
+        if (f < 0) {
+            if (r > run_end) {
+                for (run_end = r; run_end < saved.rows && from_file(run_end) < 0;)
+                    ++run_end;
+                deleted_rows_until(run_end < saved.rows ? from_file(run_end) : file_rows);
+            }
+            changes.push_back({SaveChange::RowInserted, r, {}, {}, saved_line(saved, r)});
+            continue;
+        }
+        deleted_rows_until(f);
+        next_file_row = f + 1;
+        for (qsizetype c = 0; c < saved.columns.size(); ++c) {
+            const qsizetype fc = file_column_of[size_t(c)];
+            if (fc < 0)
+                continue;
+            const QString &text = saved.text_at(r, c, storage);
+            const CellValue &file_cell = file_texts.cell(f, fc);
+            // A table of file texts holds texts only: compared in place, not copied for every cell.
+            const QString *file_text = std::get_if<QString>(&file_cell);
+            if (file_text ? *file_text == text : text_of(file_cell) == text)
+                continue;
+            const bool by_rule = cell_text(file_values.cell(f, fc)) == text;
+            changes.push_back({by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c],
+                               file_text ? *file_text : text_of(file_cell), text});
+        }
+    }
+    deleted_rows_until(file_rows);
+    return changes;
+}

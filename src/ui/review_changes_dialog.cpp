@@ -1,0 +1,115 @@
+#include "review_changes_dialog.h"
+
+#include "table_diff.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum Field { RowField, ColumnField, DiskField, SavedField, KindField, FieldCount };
+
+// Tabs and line breaks would not show in a one-line cell; a deleted or inserted row's fields are
+// joined by tabs.
+QString shown_on_one_line(const QString &text)
+{
+    QString shown = text;
+    shown.replace(u'\t', u"  →  "_s);
+    return shown;
+}
+
+} // namespace
+
+SaveChangesModel::SaveChangesModel(std::vector<SaveChange> changes, QObject *parent)
+    : QAbstractTableModel(parent), changes_(std::move(changes))
+{
+}
+
+int SaveChangesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(changes_.size());
+}
+
+int SaveChangesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FieldCount;
+}
+
+QVariant SaveChangesModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= changes_.size())
+        return {};
+    const SaveChange &change = changes_[size_t(index.row())];
+    switch (index.column()) {
+    case RowField:
+        return change.row < 0 ? QString() : QString::number(change.row + 1);
+    case ColumnField:
+        return change.column;
+    case DiskField:
+        return shown_on_one_line(change.disk_text);
+    case SavedField:
+        return shown_on_one_line(change.saved_text);
+    case KindField:
+        return save_change_kind_name(change.kind);
+    default:
+        return {};
+    }
+}
+
+QVariant SaveChangesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case RowField:
+        return u"Row"_s;
+    case ColumnField:
+        return u"Column"_s;
+    case DiskField:
+        return u"On disk"_s;
+    case SavedField:
+        return u"To be saved"_s;
+    case KindField:
+        return u"Changed by"_s;
+    default:
+        return {};
+    }
+}
+
+ReviewChangesDialog::ReviewChangesDialog(const QString &file_name, std::vector<SaveChange> changes,
+                                         QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(u"Review Changes — %1"_s.arg(file_name));
+    const qsizetype count = qsizetype(changes.size());
+    summary = new QLabel(
+        count == 0 ? u"Saving “%1” changes nothing in the file."_s.arg(file_name)
+                   : u"Saving “%1” makes %2 %3 to the file:"_s.arg(file_name, thousands_separated(count),
+                                                                   count == 1 ? u"change"_s : u"changes"_s),
+        this);
+    summary->setTextFormat(Qt::PlainText);
+
+    list = new QTableView(this);
+    list->setModel(new SaveChangesModel(std::move(changes), list));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setWordWrap(false);
+    list->verticalHeader()->hide();
+    // Sizing sections to their contents would visit every change of a long list.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->horizontalHeader()->setStretchLastSection(true);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(summary);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    resize(900, 500);
+}

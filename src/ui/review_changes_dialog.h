@@ -1,0 +1,40 @@
+#pragma once
+
+// The list of what saving a document would change in its file.
+
+#include "save_review.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+
+#include <vector>
+
+class QLabel;
+class QTableView;
+
+/** A read-only table of save changes: row, column, text on disk, text to be saved, and the kind. */
+class SaveChangesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit SaveChangesModel(std::vector<SaveChange> changes, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    /** The display text of a field; rows are numbered from 1 as the grid numbers them. */
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<SaveChange> changes_;
+};
+
+/** A modal dialog listing every change saving the file `file_name` would make, in file order. */
+class ReviewChangesDialog : public QDialog {
+    Q_OBJECT
+public:
+    ReviewChangesDialog(const QString &file_name, std::vector<SaveChange> changes, QWidget *parent = nullptr);
+
+    /** The line above the list: how many changes there are, or that saving changes nothing. */
+    QLabel *summary = nullptr;
+    QTableView *list = nullptr;
+};
