@@ -6,12 +6,13 @@
 
 #include "custom_widgets/overlay_table_view.h"
 
-#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+
+#include <algorithm>
 
 std::optional<QAbstractItemView::CursorAction> CleanTableView::_navigation_action(int key)
 {
