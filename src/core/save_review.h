@@ -66,7 +66,8 @@ struct SaveChange {
     friend bool operator==(const SaveChange &, const SaveChange &) = default;
 };
 
-/** The printed name of a change's kind: "edited", "cell text rule", "row inserted", "column deleted" and so on. */
+/** The printed name of a change's kind: "edited", "cell text rule", "row inserted", "column deleted" and so
+ * on. */
 QString save_change_kind_name(SaveChange::Kind kind);
 
 /** What a document would save: its column names, its row count and the text of each cell. */

@@ -82,12 +82,12 @@ void TestSaveReview::changes_data()
         << QStringList{u"edited 0 name: Imp > Devil"_s, u"edited 2 MinDam: 20 > 21"_s};
     QTest::newRow("numbers in their plain form")
         << kPlainForms << QStringList{} << kPlainForms
-        << QStringList{u"cell text rule 0 lvl: 01 > 1"_s, u"cell text rule 0 speed: 2.0 > 2"_s, u"cell text rule 1 lvl: 1_0 > 10"_s,
-                       u"cell text rule 1 speed: 1e3 > 1000"_s};
+        << QStringList{u"cell text rule 0 lvl: 01 > 1"_s, u"cell text rule 0 speed: 2.0 > 2"_s,
+                       u"cell text rule 1 lvl: 1_0 > 10"_s, u"cell text rule 1 speed: 1e3 > 1000"_s};
     QTest::newRow("an edit over a rewritten number is the user's")
         << kPlainForms << QStringList{u"set 0 1 5"_s} << kPlainForms
-        << QStringList{u"edited 0 lvl: 01 > 5"_s, u"cell text rule 0 speed: 2.0 > 2"_s, u"cell text rule 1 lvl: 1_0 > 10"_s,
-                       u"cell text rule 1 speed: 1e3 > 1000"_s};
+        << QStringList{u"edited 0 lvl: 01 > 5"_s, u"cell text rule 0 speed: 2.0 > 2"_s,
+                       u"cell text rule 1 lvl: 1_0 > 10"_s, u"cell text rule 1 speed: 1e3 > 1000"_s};
     QTest::newRow("rows inserted, cells beside them compared with their own file rows")
         << kMonsters << QStringList{u"insert_rows 1 2"_s, u"set 1 0 Bat"_s, u"set 3 1 8"_s} << kMonsters
         << QStringList{u"row inserted 1 :  > Bat\t\t"_s, u"row inserted 2 :  > \t\t"_s,

@@ -374,8 +374,8 @@ void TestDocuments::typed_text_is_shown_tracked_and_saved_data()
     QTest::addColumn<QByteArray>("saved");
 
     // A number typed into a number column is stored as a number; the grid and the file keep the text.
-    QTest::newRow("5.0 over a real five") << QByteArray("r\tn\n5.0\t1\n") << u"5.0"_s << 1
-                                          << CellValue(5.0) << QByteArray("r\tn\r\n5.0\t1\r\n");
+    QTest::newRow("5.0 over a real five") << QByteArray("r\tn\n5.0\t1\n") << u"5.0"_s << 1 << CellValue(5.0)
+                                          << QByteArray("r\tn\r\n5.0\t1\r\n");
     QTest::newRow("5 over a real five")
         << QByteArray("r\tn\n5.0\t1\n") << u"5"_s << 0 << CellValue(5.0) << QByteArray("r\tn\r\n5\t1\r\n");
     QTest::newRow("leading zeros over a text") << QByteArray("r\tn\nabc\t1\n") << u"007"_s << 1
