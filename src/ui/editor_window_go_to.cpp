@@ -30,33 +30,34 @@ GoToPopup *open_popup(GoToPopup::Target target, CleanTableView *view, QWidget *p
     return popup;
 }
 
-} // namespace
-
-void EditorWindow::show_go_to_column()
+/** Opens the window's popup for `target`, closing one already open. */
+void show_go_to(EditorWindow &window, GoToPopup::Target target)
 {
-    CleanTableView *view = tableView;
+    CleanTableView *view = window.tableView;
     if (!view)
         return;
     // A text still being typed goes into its cell before the current cell moves away from it.
     view->commit_open_editors();
-    if (go_to_popup)
-        go_to_popup->close();
-    go_to_popup = open_popup(GoToPopup::Target::Column, view, this);
-    if (go_to_popup)
-        connect(go_to_popup, &GoToPopup::column_chosen, this, &EditorWindow::go_to_column);
+    if (window.go_to_popup)
+        window.go_to_popup->close();
+    window.go_to_popup = open_popup(target, view, &window);
+    if (!window.go_to_popup)
+        return;
+    // A popup raises only the signal of its own target.
+    QObject::connect(window.go_to_popup, &GoToPopup::column_chosen, &window, &EditorWindow::go_to_column);
+    QObject::connect(window.go_to_popup, &GoToPopup::row_chosen, &window, &EditorWindow::go_to_row);
+}
+
+} // namespace
+
+void EditorWindow::show_go_to_column()
+{
+    show_go_to(*this, GoToPopup::Target::Column);
 }
 
 void EditorWindow::show_go_to_row()
 {
-    CleanTableView *view = tableView;
-    if (!view)
-        return;
-    view->commit_open_editors();
-    if (go_to_popup)
-        go_to_popup->close();
-    go_to_popup = open_popup(GoToPopup::Target::Row, view, this);
-    if (go_to_popup)
-        connect(go_to_popup, &GoToPopup::row_chosen, this, &EditorWindow::go_to_row);
+    show_go_to(*this, GoToPopup::Target::Row);
 }
 
 void EditorWindow::go_to_column(int column)
