@@ -54,23 +54,36 @@ QModelIndex CleanTableView::_block_edge(const QModelIndex &from, int row_step, i
     const QAbstractItemModel *current = model();
     const int rows = current->rowCount(rootIndex());
     const int columns = current->columnCount(rootIndex());
-    auto inside = [&](int r, int c) { return r >= 0 && c >= 0 && r < rows && c < columns; };
+    // One step to the next cell the user can see: hidden rows and columns are passed over, so a jump
+    // never lands on a cell out of sight. False at the table's edge.
+    auto step = [&](int &row, int &column) {
+        int r = row;
+        int c = column;
+        do {
+            r += row_step;
+            c += column_step;
+            if (r < 0 || c < 0 || r >= rows || c >= columns)
+                return false;
+        } while (isRowHidden(r) || isColumnHidden(c));
+        row = r;
+        column = c;
+        return true;
+    };
     int row = from.row();
     int column = from.column();
-    if (!inside(row + row_step, column + column_step))
+    int next_row = row;
+    int next_column = column;
+    if (!step(next_row, next_column))
         return from;
     // Inside a block of filled cells, to its last cell; otherwise to the next filled cell, or the edge.
-    if (_cell_filled(row, column) && _cell_filled(row + row_step, column + column_step)) {
-        while (inside(row + row_step, column + column_step) &&
-               _cell_filled(row + row_step, column + column_step)) {
-            row += row_step;
-            column += column_step;
-        }
-    } else {
-        do {
-            row += row_step;
-            column += column_step;
-        } while (inside(row + row_step, column + column_step) && !_cell_filled(row, column));
+    const bool in_block = _cell_filled(row, column) && _cell_filled(next_row, next_column);
+    row = next_row;
+    column = next_column;
+    while (in_block || !_cell_filled(row, column)) {
+        if (!step(next_row, next_column) || (in_block && !_cell_filled(next_row, next_column)))
+            break;
+        row = next_row;
+        column = next_column;
     }
     return current->index(row, column, rootIndex());
 }

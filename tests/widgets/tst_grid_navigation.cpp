@@ -60,6 +60,8 @@ private slots:
     void clicks_share_one_anchor_data();
     void clicks_share_one_anchor();
     void delete_after_ctrl_end_clears_the_last_cell_only();
+    void ctrl_arrows_pass_over_hidden_columns_data();
+    void ctrl_arrows_pass_over_hidden_columns();
     void typing_starts_editing_data();
     void typing_starts_editing();
     void selected_cells_of_a_coloured_column_are_highlighted();
@@ -219,6 +221,35 @@ void TestGridNavigation::delete_after_ctrl_end_clears_the_last_cell_only()
     fixture_->window->save_file();
     QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)),
              QByteArray("a\tb\tc\r\n1\t2\t3\r\n4\t5\t6\r\n7\t8\t\r\n"));
+}
+
+void TestGridNavigation::ctrl_arrows_pass_over_hidden_columns_data()
+{
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("current");
+    // Columns "type" (2) and "note" (4) are hidden: a jump lands only on cells in sight.
+    QTest::newRow("a hidden empty cell ends no block") << QPoint(0, 0) << u"Ctrl+Right"_s << u"0,5"_s;
+    QTest::newRow("to the edge past a hidden gap") << QPoint(1, 3) << u"Ctrl+Right"_s << u"1,5"_s;
+    QTest::newRow("back through the block") << QPoint(0, 5) << u"Ctrl+Left"_s << u"0,0"_s;
+    QTest::newRow("over a hidden filled cell") << QPoint(2, 5) << u"Ctrl+Left"_s << u"2,3"_s;
+    QTest::newRow("over a hidden filled cell, on the next row") << QPoint(3, 5) << u"Ctrl+Left"_s << u"3,3"_s;
+}
+
+void TestGridNavigation::ctrl_arrows_pass_over_hidden_columns()
+{
+    QFETCH(QPoint, start);
+    QFETCH(QString, key);
+    QFETCH(QString, current);
+    CleanTableView *view = open();
+    QVERIFY(view);
+    QVERIFY(view->hide_column_in_view(2));
+    QVERIFY(view->hide_column_in_view(4));
+    click(start.x(), start.y());
+    const QKeyCombination combination = QKeySequence::fromString(key)[0];
+    QTest::keyClick(view, combination.key(), combination.keyboardModifiers());
+    QCOMPARE(cell_name(view->currentIndex()), current);
+    QVERIFY(!view->isColumnHidden(view->currentIndex().column()));
 }
 
 void TestGridNavigation::typing_starts_editing_data()
