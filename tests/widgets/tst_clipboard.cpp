@@ -89,6 +89,7 @@ private slots:
     void undo_of_a_paste();
     void cut();
     void clear_records_only_cells_with_text();
+    void clear_keeps_the_newest_entries_the_history_holds();
     void select_all();
     void select_column_data();
     void select_column();
@@ -444,6 +445,31 @@ void TestClipboard::clear_records_only_cells_with_text()
     fixture_->window->clear_selection();
     fixture_->window->copy_selection();
     QVERIFY(printed.lines().isEmpty());
+}
+
+void TestClipboard::clear_keeps_the_newest_entries_the_history_holds()
+{
+    fixture_->write_settings(R"({"undo_stack_max_size": 3})");
+    fixture_->make_window();
+    QVERIFY(fixture_->open_table(u"t.txt"_s, "a\tb\tc\n1\t2\t3\n4\t\t6\n7\t8\t\n"));
+    // Two overlapping rectangles: the selection keeps them apart as (0,1)-(0,2), (1,2)-(2,2) and
+    // (1,0)-(2,1), and the cells are emptied in that order, each once.
+    QItemSelectionModel *selection = fixture_->window->tableView->selectionModel();
+    selection->clear();
+    selection->select(QItemSelection(fixture_->cell(0, 1), fixture_->cell(2, 2)),
+                      QItemSelectionModel::Select);
+    selection->select(QItemSelection(fixture_->cell(1, 0), fixture_->cell(2, 1)),
+                      QItemSelectionModel::Select);
+    fixture_->window->clear_selection();
+    QCOMPARE(fixture_->grid_rows(),
+             (QList<QStringList>{{u"1"_s, u""_s, u""_s}, {u""_s, u""_s, u""_s}, {u""_s, u""_s, u""_s}}));
+    // Six cells are emptied; the history keeps the newest three, in the order they were emptied.
+    QCOMPARE(fixture_->undo_entries(), (QStringList{u"1,0:4>"_s, u"2,0:7>"_s, u"2,1:8>"_s}));
+    for (int i = 0; i < 3; ++i)
+        fixture_->window->undo();
+    QCOMPARE(fixture_->grid_rows(),
+             (QList<QStringList>{{u"1"_s, u""_s, u""_s}, {u"4"_s, u""_s, u""_s}, {u"7"_s, u"8"_s, u""_s}}));
+    QCOMPARE(fixture_->table_rows(), fixture_->grid_rows());
 }
 
 void TestClipboard::select_all()
