@@ -183,6 +183,8 @@ public:
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
     /** The current grid's view state: column widths, scroll positions and current cell; {} without a grid. */
     ordered_json _capture_table_state() const;
+    /** The view state of the grid `view`, current or not; {} without a grid. */
+    static ordered_json _capture_table_state(const CleanTableView *view);
     /** Applies a view state record to the current grid, as far as the grid allows. */
     void _restore_table_state(const ordered_json &state);
 

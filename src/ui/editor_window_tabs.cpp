@@ -174,7 +174,11 @@ void EditorWindow::on_tab_close(int index)
 
 ordered_json EditorWindow::_capture_table_state() const
 {
-    CleanTableView *view = tableView;
+    return _capture_table_state(tableView);
+}
+
+ordered_json EditorWindow::_capture_table_state(const CleanTableView *view)
+{
     if (!view)
         return ordered_json::object();
     QList<int> widths;

@@ -8,7 +8,6 @@
 #include "workspace_manager.h"
 
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -152,16 +151,12 @@ ordered_json EditorWindow::_build_workspace_snapshot()
 ordered_json EditorWindow::_open_tabs_record()
 {
     ordered_json tabs = ordered_json::array();
-    // A view state is taken from the current grid: each tab's grid stands in for it in turn, without
-    // the tab being shown.
-    const QScopedValueRollback current_grid(tableView);
     for (int index = 0; index < editorTabs->count(); ++index) {
         auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
         const QString path = _tabs.key(view);
         if (path.isEmpty())
             continue;
-        tableView = view;
-        tabs.push_back({{"path", path.toStdString()}, {"table", _capture_table_state()}});
+        tabs.push_back({{"path", path.toStdString()}, {"table", _capture_table_state(view)}});
     }
     return tabs;
 }
