@@ -269,8 +269,8 @@ public:
      * the document is saved.
      */
     QHash<QString, StructuralEdits> structural_edits;
-    /** The current document's record in structural_edits, or none without a current document. */
-    StructuralEdits *_current_structural_edits();
+    /** Keeps the record in structural_edits of the document whose grid shows `model` up to date. */
+    void _track_structural_edits(TableModel *model);
     /**
      * Lists what saving the document at `path` would change in its file, read afresh; warns when the
      * file cannot be read.

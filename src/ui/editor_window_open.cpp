@@ -256,6 +256,7 @@ void EditorWindow::display_data_in_table()
     if (current_file_path) {
         undo_histories.history_for(*current_file_path).clear();
         structural_edits.insert(*current_file_path, StructuralEdits(model->rowCount(), model->columnCount()));
+        _track_structural_edits(model);
     }
     _apply_value_list_delegates();
     apply_initial_settings();

@@ -11,12 +11,35 @@
 
 using namespace Qt::StringLiterals;
 
-StructuralEdits *EditorWindow::_current_structural_edits()
+void EditorWindow::_track_structural_edits(TableModel *model)
 {
-    if (!current_file_path)
-        return nullptr;
-    const auto found = structural_edits.find(*current_file_path);
-    return found == structural_edits.end() ? nullptr : &*found;
+    // Every way rows and columns come and go passes through the model, so the record follows the
+    // model's notifications rather than each operation. The record is the one of the document whose
+    // grid shows the model now: Save As moves it with the document.
+    auto record = [this, model]() -> StructuralEdits * {
+        const auto found = structural_edits.find(_path_for_model(model));
+        return found == structural_edits.end() ? nullptr : &*found;
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [record](const QModelIndex &, int first, int last) {
+                if (StructuralEdits *edits = record())
+                    edits->insert_rows(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [record](const QModelIndex &, int first, int last) {
+                if (StructuralEdits *edits = record())
+                    edits->remove_rows(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [record](const QModelIndex &, int first, int last) {
+                if (StructuralEdits *edits = record())
+                    edits->insert_columns(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::columnsRemoved, this,
+            [record](const QModelIndex &, int first, int last) {
+                if (StructuralEdits *edits = record())
+                    edits->remove_columns(first, last - first + 1);
+            });
 }
 
 void EditorWindow::review_changes()

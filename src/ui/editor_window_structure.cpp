@@ -29,8 +29,6 @@ void EditorWindow::_insert_row_at_position(int position)
     position = std::clamp(position, 0, model->rowCount());
     model->insertRows(position, 1);
     undo_stack().shift_rows(position, 1);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->insert_rows(position, 1);
     print_line(u"Inserted new row at position %1"_s.arg(position));
 }
 
@@ -72,8 +70,6 @@ void EditorWindow::insert_rows_above(int count)
     const int position = current.row();
     model->insertRows(position, count);
     undo_stack().shift_rows(position, count);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->insert_rows(position, count);
     for (int i = 0; i < count; ++i)
         print_line(u"Inserted new row at position %1"_s.arg(position));
     print_line(u"Inserted %1 rows above %2"_s.arg(count).arg(position));
@@ -88,8 +84,6 @@ void EditorWindow::insert_rows_below(int count)
     const int row = current.row();
     model->insertRows(row + 1, count);
     undo_stack().shift_rows(row + 1, count);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->insert_rows(row + 1, count);
     for (int i = 0; i < count; ++i)
         print_line(u"Inserted new row at position %1"_s.arg(row + 1 + i));
     print_line(u"Inserted %1 rows below %2"_s.arg(count).arg(row));
@@ -118,8 +112,6 @@ void EditorWindow::delete_row()
         }
         model->removeRows(first, run);
         undo_stack().shift_rows(first, -run);
-        if (StructuralEdits *edits = _current_structural_edits())
-            edits->remove_rows(first, run);
     }
     print_line(u"Deleted %1 row(s)"_s.arg(count));
 }
@@ -137,8 +129,6 @@ void EditorWindow::_insert_column_at_position(int position)
     const QString name = typed->trimmed();
     model->insert_named_column(position, name);
     undo_stack().shift_columns(position, 1);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->insert_columns(position, 1);
     print_line(u"Inserted new column '%1' at position %2"_s.arg(name).arg(position));
 }
 
@@ -150,8 +140,6 @@ void EditorWindow::_insert_n_columns(int position, int count)
     position = std::clamp(position, 0, model->columnCount());
     model->insertColumns(position, count);
     undo_stack().shift_columns(position, count);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->insert_columns(position, count);
 }
 
 void EditorWindow::insert_column_left()
@@ -199,7 +187,5 @@ void EditorWindow::delete_column()
         return;
     model->removeColumns(column, 1);
     undo_stack().shift_columns(column, -1);
-    if (StructuralEdits *edits = _current_structural_edits())
-        edits->remove_columns(column, 1);
     print_line(u"Deleted column '%1'"_s.arg(name));
 }
