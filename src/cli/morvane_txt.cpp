@@ -27,6 +27,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -84,11 +85,13 @@ int info(const QString &path)
 
 int normalize(const QString &path, const QString &out_path)
 {
-    const std::optional<TableData> table = open_txt_file(path);
+    std::optional<TableData> table = open_txt_file(path);
     if (!table)
         return 1;
     // The editor saves the grid's texts, which are the cell texts of the table as read.
-    return save_txt_file(cell_text_table(*table), out_path) ? 0 : 1;
+    const EncodeResult encoded = encode_shown_table(*table);
+    table.reset(); // the table's memory is free again before the file is written
+    return save_encoded_table(encoded, out_path) ? 0 : 1;
 }
 
 // ---- math: the request files
@@ -270,32 +273,41 @@ int main(int argc, char *argv[])
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    const QStringList args = parser.positionalArguments();
-    const bool math_options = parser.isSet(request) || parser.isSet(selection) || parser.isSet(out);
-    const QString misfit =
-        args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s;
-    const bool diff_options_set = diff_options.any_set(parser);
-    if (args.size() == 2 && args[0] == u"rows" && !math_options && !diff_options_set) {
-        if (const std::optional<int> status = run_rows_command(parser, rows_options, args[1]))
-            return *status;
+    const auto run_command = [&]() -> int {
+        const QStringList args = parser.positionalArguments();
+        const bool math_options = parser.isSet(request) || parser.isSet(selection) || parser.isSet(out);
+        const QString misfit =
+            args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s;
+        const bool diff_options_set = diff_options.any_set(parser);
+        if (args.size() == 2 && args[0] == u"rows" && !math_options && !diff_options_set) {
+            if (const std::optional<int> status = run_rows_command(parser, rows_options, args[1]))
+                return *status;
+            return usage(misfit);
+        }
+        if (rows_options.any_set(parser))
+            return usage(misfit); // no other command takes them
+        if (parser.isSet(json) && (args.isEmpty() || (args[0] != u"rows" && args[0] != u"diff")))
+            return usage(misfit);
+        if (args.size() == 2 && args[0] == u"info" && !math_options && !diff_options_set)
+            return info(args[1]);
+        if (args.size() == 3 && args[0] == u"normalize" && !math_options && !diff_options_set)
+            return normalize(args[1], args[2]);
+        if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser))
+            return run_diff(args[1], args[2], parser, diff_options);
+        if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
+            parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&
+            parser.values(selection).size() <= 1 && parser.values(out).size() <= 1) {
+            const bool on_selection = parser.isSet(selection);
+            return math(args[1], parser.value(on_selection ? selection : request), on_selection,
+                        parser.value(out));
+        }
         return usage(misfit);
+    };
+    try {
+        return run_command();
+    } catch (const std::bad_alloc &) {
+        // Memory ran out after the table was read, while building the command's result.
+        write_stderr_line(u"An error occurred: there is not enough memory to finish the command"_s);
+        return 1;
     }
-    if (rows_options.any_set(parser))
-        return usage(misfit); // no other command takes them
-    if (parser.isSet(json) && (args.isEmpty() || (args[0] != u"rows" && args[0] != u"diff")))
-        return usage(misfit);
-    if (args.size() == 2 && args[0] == u"info" && !math_options && !diff_options_set)
-        return info(args[1]);
-    if (args.size() == 3 && args[0] == u"normalize" && !math_options && !diff_options_set)
-        return normalize(args[1], args[2]);
-    if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser))
-        return run_diff(args[1], args[2], parser, diff_options);
-    if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
-        parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&
-        parser.values(selection).size() <= 1 && parser.values(out).size() <= 1) {
-        const bool on_selection = parser.isSet(selection);
-        return math(args[1], parser.value(on_selection ? selection : request), on_selection,
-                    parser.value(out));
-    }
-    return usage(misfit);
 }

@@ -63,9 +63,9 @@ QString integral_double_text(double value)
     return text;
 }
 
-// Shortest round-trip form of a finite real with a fractional part: plain notation from 0.0001 up,
-// otherwise mantissa, "e-" and an exponent of at least two digits.
-QString fractional_double_text(double value)
+// Writes at `out` (room for kRealChars) the shortest round-trip form of a finite real with a fractional part:
+// plain notation from 0.0001 up, otherwise mantissa, "e-" and an exponent of at least two digits.
+char *fractional_double_chars(double value, char *out)
 {
     char scientific[32]; // shortest digits as d.ddde±xx
     const auto result =
@@ -82,7 +82,6 @@ QString fractional_double_text(double value)
             digits[digit_count++] = *p;
     }
 
-    char out[64];
     char *o = out;
     if (value < 0)
         *o++ = '-';
@@ -109,9 +108,9 @@ QString fractional_double_text(double value)
         *o++ = '-';
         if (-exponent < 10)
             *o++ = '0';
-        o = std::to_chars(o, out + sizeof out, -exponent).ptr;
+        o = std::to_chars(o, o + 8, -exponent).ptr;
     }
-    return latin1(out, o);
+    return o;
 }
 
 QString real_text(double value)
@@ -122,7 +121,8 @@ QString real_text(double value)
         return value < 0 ? u"-inf"_s : u"inf"_s;
     if (std::trunc(value) == value)
         return integral_double_text(value);
-    return fractional_double_text(value);
+    char out[kRealChars];
+    return latin1(out, fractional_double_chars(value, out));
 }
 
 // A text cell shows a number in its normalised form only when it is a whole number, or a real without
@@ -161,6 +161,42 @@ QString text_cell_text(const QString &text)
 
 } // namespace
 
+char *real_text_chars(double value, char *out)
+{
+    if (std::isnan(value))
+        return out;
+    if (std::isinf(value)) {
+        const std::string_view text = value < 0 ? "-inf" : "inf";
+        return std::copy(text.begin(), text.end(), out);
+    }
+    if (std::trunc(value) == value) {
+        if (std::fabs(value) >= 9.2e18)
+            return nullptr;
+        return std::to_chars(out, out + kRealChars, static_cast<qint64>(value)).ptr;
+    }
+    return fractional_double_chars(value, out);
+}
+
+bool text_surely_shown_as_is(std::string_view utf8)
+{
+    if (utf8.empty())
+        return true;
+    // Outside ASCII a text may begin with white space or a digit of another script.
+    const auto first = static_cast<unsigned char>(utf8[0]);
+    if (first <= 0x20 || first >= 0x80)
+        return false;
+    if (first >= '0' && first <= '9') {
+        // Plain digits without a leading zero are a whole number already in its shown form.
+        if (first == '0' && utf8.size() > 1)
+            return false;
+        return std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    const char second = utf8.size() > 1 ? utf8[1] : '\0';
+    return first != '+' && first != '-' && first != '.' &&
+           !((first == 'i' || first == 'I') && (second == 'n' || second == 'N')) &&
+           !((first == 'n' || first == 'N') && (second == 'a' || second == 'A'));
+}
+
 QString cell_text(const CellValue &value)
 {
     return std::visit(
@@ -183,15 +219,23 @@ QString cell_text(const CellValue &value)
 TableData cell_text_table(const TableData &table)
 {
     const qsizetype rows = table.row_count();
-    const qsizetype columns = table.column_count();
-    std::vector<CellValue> cells;
-    cells.reserve(size_t(rows) * size_t(columns));
-    for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype c = 0; c < columns; ++c)
-            cells.emplace_back(cell_text(table.cell(r, c)));
+    std::vector<TableColumn> columns;
+    columns.reserve(size_t(table.column_count()));
+    for (qsizetype c = 0; c < table.column_count(); ++c) {
+        const TableColumn &cells = table.column_cells(c);
+        TableColumn texts(ColumnKind::Text);
+        texts.reserve(rows);
+        for (qsizetype r = 0; r < rows; ++r) {
+            if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(r)) {
+                const std::string_view text = cells.utf8_at(r);
+                if (text_surely_shown_as_is(text)) {
+                    texts.append_utf8(text);
+                    continue;
+                }
+            }
+            texts.append_text(cell_text(cells.value(r)));
+        }
+        columns.push_back(std::move(texts));
     }
-    TableData texts(table.columns(), std::move(cells));
-    if (columns == 0 && rows > 0)
-        texts.insert_row(0, rows); // a table without columns keeps its rows
-    return texts;
+    return TableData(table.columns(), std::move(columns), rows);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // Reading and writing the game's tab-delimited tables, and the text a cell shows.
 
@@ -90,17 +91,17 @@ struct EncodeResult {
 };
 EncodeResult encode_table(const TableData &table);
 
+/** The text a grid shows in a cell when it is not the cell text of the cell's value; null otherwise. */
+using ShownTextLookup = std::function<const QString *(qsizetype row, qsizetype column)>;
+
 /**
- * Gives the text written for the cell at a row and column. It may return a reference to a text it keeps
- * or to `storage`, which it may fill for the call.
+ * The bytes of the table a grid shows for `table`, every cell its cell text or the text `shown` gives
+ * for it: encode_table(cell_text_table(table)) without building that table.
  */
-using CellTextSource = std::function<const QString &(qsizetype row, qsizetype column, QString &storage)>;
-
-/** As encode_table, for a table of `columns` and `rows` whose cell texts come from `text_at`. */
-EncodeResult encode_cells(const QStringList &columns, qsizetype rows, const CellTextSource &text_at);
+EncodeResult encode_shown_table(const TableData &table, const ShownTextLookup &shown = {});
 
 /**
- * Writes bytes made by encode_table or encode_cells as save_txt_file does, with the same printed lines;
+ * Writes bytes made by encode_table or encode_shown_table as save_txt_file does, with the same printed lines;
  * on failure `failure`, when given, receives the reason the line names.
  */
 bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
@@ -111,6 +112,21 @@ QString auto_detect_encoding(const QString &file_path);
 
 /** The text a grid cell shows for `value`. Saving writes these texts, so this decides the file's bytes. */
 QString cell_text(const CellValue &value);
+
+/** The room real_text_chars needs. */
+inline constexpr qsizetype kRealChars = 40;
+
+/**
+ * Writes the cell text of a real number at `out` and gives its end, or gives null for the values only
+ * cell_text spells out (integral values of 9.2e18 and more).
+ */
+char *real_text_chars(double value, char *out);
+
+/**
+ * Whether the cell text rule shows the text whose UTF-8 bytes are `utf8` as it stands, decided from its
+ * first bytes; false also when only the rule itself can tell.
+ */
+bool text_surely_shown_as_is(std::string_view utf8);
 
 /**
  * The table a grid shows for `table` and an unedited save writes: the same columns and rows, every cell

@@ -12,7 +12,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <charconv>
+#include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -26,23 +30,43 @@ struct ParseOutcome {
     std::optional<qsizetype> rewritten_cells = std::nullopt;
 };
 
-bool is_blank(QStringView line)
+// The file's bytes in the encoding they decode in; a UTF-8 byte order mark is not part of the text.
+struct Source {
+    std::string_view bytes;
+    TableEncoding encoding;
+};
+
+bool is_blank(std::string_view line)
 {
-    for (QChar c : line) {
-        if (c != u' ')
+    for (char c : line) {
+        if (c != ' ')
             return false;
     }
     return true;
 }
 
+QString decoded(std::string_view field, TableEncoding encoding)
+{
+    const QByteArrayView bytes(field.data(), qsizetype(field.size()));
+    switch (encoding) {
+    case TableEncoding::Windows1252:
+        return decode_windows_1252(bytes).value_or(QString());
+    case TableEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TableEncoding::Latin1:
+        break;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 // Empty names become "Unnamed: {i}"; a repeated name gets the next free ".1", ".2", … suffix, skipping
 // suffixed names that stand elsewhere in the header line.
-QStringList column_names(const std::vector<QStringView> &fields)
+QStringList column_names(const std::vector<std::string_view> &fields, TableEncoding encoding)
 {
     QStringList names;
     names.reserve(qsizetype(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i)
-        names.append(fields[i].isEmpty() ? u"Unnamed: %1"_s.arg(i) : fields[i].toString());
+        names.append(fields[i].empty() ? u"Unnamed: %1"_s.arg(i) : decoded(fields[i], encoding));
 
     const QSet<QString> header_names(names.cbegin(), names.cend());
     QSet<QString> taken;
@@ -71,7 +95,7 @@ struct KindEvidence {
     bool fits_signed = true;
     bool fits_unsigned = true; // every field non-negative and at most 2^64 - 1
 
-    void add(QStringView field)
+    void add(std::string_view field)
     {
         if (whole) {
             const WholeField parsed = parse_whole_field(field);
@@ -106,40 +130,122 @@ struct KindEvidence {
     }
 };
 
-CellValue cell_of_kind(ColumnKind kind, QStringView field)
+// Appends a field in the file's encoding to `out` as UTF-8, the form text columns keep.
+void append_as_utf8(std::string_view field, TableEncoding encoding, std::string &out)
 {
-    switch (kind) {
+    if (encoding == TableEncoding::Utf8) {
+        out.append(field);
+        return;
+    }
+    for (const char byte : field) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80) {
+            out.push_back(byte);
+            continue;
+        }
+        // Every character of the two single-byte encodings lies in the Basic Multilingual Plane.
+        const char16_t c = encoding == TableEncoding::Windows1252 ? windows_1252_char(b).value_or(0xFFFD) : b;
+        if (c < 0x800) {
+            out.push_back(char(0xC0 | c >> 6));
+        } else {
+            out.push_back(char(0xE0 | c >> 12));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        }
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+bool is_ascii(std::string_view field)
+{
+    bool ascii = true;
+    for (const char c : field)
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+    return ascii;
+}
+
+// Appends a field as a text cell, converting it to UTF-8 through `scratch` only when it needs it.
+void append_text_field(TableColumn &column, std::string_view field, TableEncoding encoding,
+                       std::string &scratch)
+{
+    if (encoding == TableEncoding::Utf8 || is_ascii(field)) {
+        column.append_utf8(field);
+        return;
+    }
+    scratch.clear();
+    append_as_utf8(field, encoding, scratch);
+    column.append_utf8(scratch);
+}
+
+// Appends a field as a cell of its column's kind; the kind was inferred from all the column's fields.
+void append_value_field(TableColumn &column, std::string_view field, TableEncoding encoding,
+                        std::string &scratch)
+{
+    switch (column.kind()) {
     case ColumnKind::Int:
-        return parse_whole_field(field).signed_value();
+        column.append_whole(parse_whole_field(field).signed_value());
+        return;
     case ColumnKind::UInt:
-        return parse_whole_field(field).magnitude;
+        column.append_unsigned(parse_whole_field(field).magnitude);
+        return;
     case ColumnKind::Float:
-        return real_field_value(field);
+        column.append_real(real_field_value(field));
+        return;
     case ColumnKind::Bool:
-        return *truth_field(field);
+        column.append_truth(*truth_field(field));
+        return;
     case ColumnKind::Text:
         break;
     }
-    return field.toString();
+    append_text_field(column, field, encoding, scratch);
+}
+
+template <typename Integer> bool is_integer_text(std::string_view field, Integer value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return field == std::string_view(buffer, size_t(result.ptr - buffer));
+}
+
+// Whether the cell just appended for `field` shows a text other than the field's own.
+bool shows_other_text(const TableColumn &column, std::string_view field, TableEncoding encoding)
+{
+    const qsizetype row = column.size() - 1;
+    switch (column.kind()) {
+    case ColumnKind::Int:
+        return !is_integer_text(field, column.whole_at(row));
+    case ColumnKind::UInt:
+        return !is_integer_text(field, column.unsigned_at(row));
+    case ColumnKind::Float:
+    case ColumnKind::Bool:
+        return cell_text(column.value(row)) != QLatin1StringView(field.data(), qsizetype(field.size()));
+    case ColumnKind::Text:
+        break;
+    }
+    // The cell text rule rewrites texts too ("2.0" in a column of texts shows as "2").
+    const std::string_view text = column.utf8_at(row);
+    if (text_surely_shown_as_is(text))
+        return false;
+    const QString stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return cell_text(stored) != decoded(field, encoding);
 }
 
 // Calls `on_line(line, line_number)` for every line that is not blank, in file order. Lines end at LF,
 // CR or CR LF; a blank line is empty or holds only spaces. Stops early when `on_line` gives false.
-template <typename OnLine> void for_each_line(QStringView text, OnLine on_line)
+template <typename OnLine> void for_each_line(std::string_view text, OnLine on_line)
 {
-    const char16_t *data = text.utf16();
-    const qsizetype length = text.size();
+    const char *data = text.data();
+    const qsizetype length = qsizetype(text.size());
     qsizetype start = 0;
     qsizetype line_number = 0;
     for (qsizetype i = 0; i <= length; ++i) {
         if (i < length) {
-            const char16_t c = data[i];
-            if (c > u'\r' || (c != u'\n' && c != u'\r'))
+            const char c = data[i];
+            if (c > '\r' || (c != '\n' && c != '\r'))
                 continue;
         }
         ++line_number;
-        const QStringView line(data + start, i - start);
-        if (i < length && data[i] == u'\r' && i + 1 < length && data[i + 1] == u'\n')
+        const std::string_view line(data + start, size_t(i - start));
+        if (i < length && data[i] == '\r' && i + 1 < length && data[i + 1] == '\n')
             ++i;
         start = i + 1;
         if (!is_blank(line) && !on_line(line, line_number))
@@ -148,20 +254,20 @@ template <typename OnLine> void for_each_line(QStringView text, OnLine on_line)
 }
 
 // Calls `on_field(column, field)` for the tab-separated fields of `line`; gives their number.
-template <typename OnField> qsizetype for_each_field(QStringView line, OnField on_field)
+template <typename OnField> qsizetype for_each_field(std::string_view line, OnField on_field)
 {
-    // A plain loop: fields are short, so a vectorised search per field costs more than it saves.
-    const char16_t *data = line.utf16();
-    const qsizetype length = line.size();
+    // A plain loop: fields are short, so a library search per field costs more than it saves.
+    const char *data = line.data();
+    const qsizetype length = qsizetype(line.size());
     qsizetype column = 0;
     qsizetype start = 0;
     for (qsizetype i = 0; i < length; ++i) {
-        if (data[i] == u'\t') {
-            on_field(column++, QStringView(data + start, i - start));
+        if (data[i] == '\t') {
+            on_field(column++, std::string_view(data + start, size_t(i - start)));
             start = i + 1;
         }
     }
-    on_field(column++, QStringView(data + start, length - start));
+    on_field(column++, std::string_view(data + start, size_t(length - start)));
     return column;
 }
 
@@ -173,31 +279,39 @@ bool cancel_requested(const CancelFlag *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// Splits the decoded text once into lines, then makes of their fields the cells `wanted` asks for.
-ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells wanted)
+// Splits the text once into lines, then fills the columns `wanted` asks for straight from the fields.
+ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCells wanted)
 {
     const bool want_values = wanted != ReadCells::FileTexts;
     const bool want_texts = wanted == ReadCells::FileTexts || wanted == ReadCells::ValuesAndFileTexts;
+    const bool count_rewrites = wanted == ReadCells::ValuesCountingRewrites;
+    const TableEncoding encoding = source.encoding;
 
-    // First pass: the header, the data lines, and what each column's fields allow it to be.
-    std::vector<QStringView> header;
-    std::vector<QStringView> lines;
+    // First pass: the header, the data lines, what each column's fields allow it to be and how long
+    // its texts are.
+    std::vector<std::string_view> header;
+    std::vector<std::string_view> lines;
     std::vector<KindEvidence> evidence;
+    std::vector<qsizetype> text_bytes;
     qsizetype inferred = 0; // the columns whose kinds are inferred: all of them, or none for texts alone
     QString error;
-    for_each_line(text, [&](QStringView line, qsizetype line_number) {
+    for_each_line(source.bytes, [&](std::string_view line, qsizetype line_number) {
         if (line_number % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel)) {
             error = CANCELLED_ERROR;
             return false;
         }
         if (header.empty()) {
-            for_each_field(line, [&](qsizetype, QStringView field) { header.push_back(field); });
+            for_each_field(line, [&](qsizetype, std::string_view field) { header.push_back(field); });
             evidence.resize(header.size());
+            text_bytes.resize(header.size());
             inferred = want_values ? qsizetype(header.size()) : 0;
             return true;
         }
         const qsizetype width = qsizetype(header.size());
-        const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
+        const qsizetype count = for_each_field(line, [&](qsizetype column, std::string_view field) {
+            if (column >= width)
+                return;
+            text_bytes[size_t(column)] += qsizetype(field.size());
             if (column < inferred && evidence[size_t(column)].undecided())
                 evidence[size_t(column)].add(field);
         });
@@ -207,7 +321,7 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells
             return false;
         }
         for (qsizetype column = count; column < inferred; ++column)
-            evidence[size_t(column)].add(QStringView()); // the empty fields that complete a short line
+            evidence[size_t(column)].add({}); // the empty fields that complete a short line
         lines.push_back(line);
         return true;
     });
@@ -216,94 +330,64 @@ ParseOutcome parse_text(const QString &text, const CancelFlag *cancel, ReadCells
     if (header.empty())
         return {std::nullopt, std::nullopt, u"the file holds no header line"_s};
 
-    std::vector<ColumnKind> kinds;
-    kinds.reserve(evidence.size());
-    for (const KindEvidence &e : evidence)
-        kinds.push_back(e.kind());
-
-    // Second pass: the cells, each of its column's kind.
-    const qsizetype width = qsizetype(header.size());
-    std::vector<CellValue> cells;
-    if (want_values) {
-        cells.reserve(lines.size() * size_t(width));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
-            const QStringView line = lines[i];
-            const qsizetype count = for_each_field(line, [&](qsizetype column, QStringView field) {
-                cells.push_back(cell_of_kind(kinds[size_t(column)], field));
-            });
-            for (qsizetype column = count; column < width; ++column)
-                cells.push_back(cell_of_kind(kinds[size_t(column)], QStringView()));
+    // Second pass: the columns, each cell of its column's kind, and the fields' texts when asked for.
+    const size_t width = header.size();
+    const qsizetype rows = qsizetype(lines.size());
+    std::vector<TableColumn> values;
+    std::vector<TableColumn> texts;
+    for (size_t c = 0; c < width; ++c) {
+        if (want_values) {
+            values.emplace_back(rows > 0 ? evidence[c].kind() : ColumnKind::Text);
+            values.back().reserve(rows, text_bytes[c]);
+        }
+        if (want_texts) {
+            texts.emplace_back(ColumnKind::Text);
+            texts.back().reserve(rows, text_bytes[c]);
         }
     }
-
-    // Third pass, when asked for: the fields' texts, sharing those the cells already hold as texts.
-    std::vector<CellValue> texts;
-    if (want_texts) {
-        texts.reserve(lines.size() * size_t(width));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
-            const qsizetype count = for_each_field(lines[i], [&](qsizetype, QStringView field) {
-                const QString *shared = cells.empty() ? nullptr : std::get_if<QString>(&cells[texts.size()]);
-                // Appended as a CellValue, as the cells are: with one append for both the compiler keeps
-                // the cells' append inline, which a read of values alone depends on for its speed.
-                texts.push_back(CellValue(shared ? *shared : field.toString()));
-            });
-            for (qsizetype column = count; column < width; ++column)
-                texts.push_back(CellValue(QString()));
-        }
-    }
-
-    // Or the fields whose cells show another text, counted without keeping the texts.
+    std::string scratch;
     qsizetype rewritten = 0;
-    if (wanted == ReadCells::ValuesCountingRewrites) {
-        // The cell text rule rewrites texts too ("2.0" in a column of texts shows as "2"): every cell is
-        // looked at.
-        const auto shows_other = [](const CellValue &cell, QStringView field) {
-            return cell_text(cell) != field;
-        };
-        size_t k = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
-                return {std::nullopt, std::nullopt, CANCELLED_ERROR};
-            const qsizetype count = for_each_field(
-                lines[i], [&](qsizetype, QStringView field) { rewritten += shows_other(cells[k++], field); });
-            for (qsizetype column = count; column < width; ++column)
-                rewritten += shows_other(cells[k++], QStringView());
+    const auto add_field = [&](qsizetype column, std::string_view field) {
+        if (want_values) {
+            TableColumn &cells = values[size_t(column)];
+            append_value_field(cells, field, encoding, scratch);
+            if (count_rewrites)
+                rewritten += shows_other_text(cells, field, encoding);
         }
+        if (want_texts)
+            append_text_field(texts[size_t(column)], field, encoding, scratch);
+    };
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+            return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+        const qsizetype count = for_each_field(lines[size_t(i)], add_field);
+        for (qsizetype column = count; column < qsizetype(width); ++column)
+            add_field(column, {});
     }
 
-    const QStringList names = column_names(header);
+    const QStringList names = column_names(header, encoding);
     switch (wanted) {
     case ReadCells::Values:
-        return {TableData(names, std::move(cells)), std::nullopt, {}};
+        return {TableData(names, std::move(values), rows), std::nullopt, {}};
     case ReadCells::ValuesCountingRewrites:
-        return {TableData(names, std::move(cells)), std::nullopt, {}, rewritten};
+        return {TableData(names, std::move(values), rows), std::nullopt, {}, rewritten};
     case ReadCells::FileTexts:
-        return {TableData(names, std::move(texts)), std::nullopt, {}};
+        return {TableData(names, std::move(texts), rows), std::nullopt, {}};
     case ReadCells::ValuesAndFileTexts:
         break;
     }
-    return {TableData(names, std::move(cells)), TableData(names, std::move(texts)), {}};
+    return {TableData(names, std::move(values), rows), TableData(names, std::move(texts), rows), {}};
 }
 
-std::optional<QString> decode(const QByteArray &bytes, TableEncoding encoding)
+// The encoding the bytes decode in, trying windows-1252, UTF-8 and latin-1 in that order.
+Source source_of(const QByteArray &bytes)
 {
-    switch (encoding) {
-    case TableEncoding::Windows1252:
-        return decode_windows_1252(bytes);
-    case TableEncoding::Utf8: {
-        if (!is_strict_utf8(bytes))
-            return std::nullopt;
-        const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(bom ? 3 : 0));
-    }
-    case TableEncoding::Latin1:
-        break;
-    }
-    return QString::fromLatin1(bytes);
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    if (is_windows_1252(bytes))
+        return {all, TableEncoding::Windows1252};
+    if (is_strict_utf8(bytes))
+        return {bytes.startsWith("\xEF\xBB\xBF") ? all.substr(3) : all, TableEncoding::Utf8};
+    return {all, TableEncoding::Latin1};
 }
 
 } // namespace
@@ -323,21 +407,15 @@ QString encoding_name(TableEncoding encoding)
 
 ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel, ReadCells cells)
 {
-    for (TableEncoding encoding : {TableEncoding::Windows1252, TableEncoding::Utf8, TableEncoding::Latin1}) {
-        if (cancel_requested(cancel))
-            return {std::nullopt, CANCELLED_ERROR};
-        const std::optional<QString> text = decode(bytes, encoding);
-        if (!text)
-            continue;
-        ParseOutcome outcome = parse_text(*text, cancel, cells);
-        if (!outcome.table)
-            return {std::nullopt, outcome.error};
-        return {ReadTable{std::move(*outcome.table), encoding, std::move(outcome.file_texts),
-                          outcome.rewritten_cells},
-                {}};
-    }
-    Q_UNREACHABLE(); // latin-1 decodes every file
-    return {};
+    if (cancel_requested(cancel))
+        return {std::nullopt, CANCELLED_ERROR};
+    const Source source = source_of(bytes);
+    ParseOutcome outcome = parse_source(source, cancel, cells);
+    if (!outcome.table)
+        return {std::nullopt, outcome.error};
+    return {ReadTable{std::move(*outcome.table), source.encoding, std::move(outcome.file_texts),
+                      outcome.rewritten_cells},
+            {}};
 }
 
 std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, ReadCells cells,

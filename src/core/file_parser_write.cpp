@@ -5,6 +5,9 @@
 #include "file_parser.h"
 #include "windows_1252.h"
 
+#include <charconv>
+#include <string_view>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -54,71 +57,151 @@ QString describe(FieldProblem problem, QStringView text, const QString &where)
         QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'), where);
 }
 
-// The text a cell is written as: a text as it stands (no copy), anything else as the grid would show
-// it, kept in `storage`.
-const QString &field_text(const CellValue &value, QString &storage)
+// The bytes of a table file as they are written, growing as needed.
+class Output {
+public:
+    explicit Output(qsizetype estimate)
+    {
+        bytes_.resize(qMax<qsizetype>(4096, estimate));
+        out = bytes_.data();
+    }
+
+    /** Makes sure `needed` bytes and a line end fit at `out`. */
+    void room(qsizetype needed)
+    {
+        const qsizetype used = out - bytes_.data();
+        if (bytes_.size() - used < needed + 3) {
+            bytes_.resize(qMax(bytes_.size() * 2, used + needed + 3));
+            out = bytes_.data() + used;
+        }
+    }
+    void end_line()
+    {
+        room(0);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    QByteArray take()
+    {
+        bytes_.truncate(out - bytes_.data());
+        return std::move(bytes_);
+    }
+
+    char *out = nullptr; // where the next byte goes
+
+private:
+    QByteArray bytes_;
+};
+
+bool is_printable_ascii(std::string_view text)
 {
-    if (const QString *text = std::get_if<QString>(&value))
-        return *text;
-    storage = cell_text(value);
-    return storage;
+    bool plain = true;
+    for (const char c : text)
+        plain &= static_cast<unsigned char>(c - 0x20) < 0x60;
+    return plain;
+}
+
+// How a table's text cells are written: as they stand, or as the grid shows them.
+enum class TextForm { Stored, Shown };
+
+// A text that could not be written, and why.
+struct CellProblem {
+    FieldProblem problem;
+    QString text;
+};
+
+// Writes one cell of `column`.
+CellProblem put_cell(const TableColumn &column, qsizetype row, TextForm form, Output &output)
+{
+    if (!column.has_irregular_cells() || column.holds_own_kind(row)) {
+        switch (column.kind()) {
+        case ColumnKind::Int:
+            output.room(24);
+            output.out = std::to_chars(output.out, output.out + 24, column.whole_at(row)).ptr;
+            return {};
+        case ColumnKind::UInt:
+            output.room(24);
+            output.out = std::to_chars(output.out, output.out + 24, column.unsigned_at(row)).ptr;
+            return {};
+        case ColumnKind::Float:
+            output.room(kRealChars);
+            if (char *end = real_text_chars(column.real_at(row), output.out)) {
+                output.out = end;
+                return {};
+            }
+            break; // a huge integral value: spelled out below
+        case ColumnKind::Bool:
+            output.room(1);
+            *output.out++ = column.truth_at(row) ? '1' : '0';
+            return {};
+        case ColumnKind::Text: {
+            const std::string_view text = column.utf8_at(row);
+            if (is_printable_ascii(text) && (form == TextForm::Stored || text_surely_shown_as_is(text))) {
+                output.room(qsizetype(text.size()));
+                output.out = std::copy(text.begin(), text.end(), output.out);
+                return {};
+            }
+            break;
+        }
+        }
+    }
+    const CellValue value = column.value(row);
+    const QString *stored = std::get_if<QString>(&value);
+    const QString text = stored && form == TextForm::Stored ? *stored : cell_text(value);
+    output.room(text.size());
+    return {put_field(text, output.out), text};
+}
+
+EncodeResult encode(const TableData &table, TextForm form, const ShownTextLookup &shown)
+{
+    const QStringList &names = table.columns();
+    const qsizetype columns = names.size();
+    const qsizetype rows = table.row_count();
+
+    Output output((rows + 1) * columns * 8);
+    for (qsizetype c = 0; c < columns; ++c) {
+        const QString &name = names.at(c);
+        output.room(name.size() + 1);
+        if (c > 0)
+            *output.out++ = '\t';
+        if (const FieldProblem problem = put_field(name, output.out); problem.kind != FieldProblem::None)
+            return {std::nullopt, describe(problem, name, u"the column name \"%1\""_s.arg(name))};
+    }
+    output.end_line();
+    for (qsizetype r = 0; r < rows; ++r) {
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (c > 0) {
+                output.room(1);
+                *output.out++ = '\t';
+            }
+            const QString *text = shown ? shown(r, c) : nullptr;
+            CellProblem cell;
+            if (text) {
+                output.room(text->size());
+                cell = {put_field(*text, output.out), *text};
+            } else {
+                cell = put_cell(table.column_cells(c), r, form, output);
+            }
+            if (cell.problem.kind != FieldProblem::None) {
+                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(names.at(c));
+                return {std::nullopt, describe(cell.problem, cell.text, where)};
+            }
+        }
+        output.end_line();
+    }
+    return {output.take(), {}};
 }
 
 } // namespace
 
 EncodeResult encode_table(const TableData &table)
 {
-    return encode_cells(table.columns(), table.row_count(),
-                        [&table](qsizetype r, qsizetype c, QString &storage) -> const QString & {
-                            return field_text(table.cell(r, c), storage);
-                        });
+    return encode(table, TextForm::Stored, {});
 }
 
-EncodeResult encode_cells(const QStringList &names, qsizetype rows, const CellTextSource &text_at)
+EncodeResult encode_shown_table(const TableData &table, const ShownTextLookup &shown)
 {
-    const qsizetype columns = names.size();
-
-    // Every UTF-16 unit takes at most one byte; `room` makes sure a field and its separators fit.
-    QByteArray bytes;
-    bytes.resize(qMax<qsizetype>(4096, (rows + 1) * columns * 8));
-    char *out = bytes.data();
-    auto room = [&](qsizetype needed) {
-        const qsizetype used = out - bytes.data();
-        if (bytes.size() - used < needed + 3) {
-            bytes.resize(qMax(bytes.size() * 2, used + needed + 3));
-            out = bytes.data() + used;
-        }
-    };
-
-    for (qsizetype c = 0; c < columns; ++c) {
-        const QString &name = names.at(c);
-        room(name.size());
-        if (c > 0)
-            *out++ = '\t';
-        if (const FieldProblem problem = put_field(name, out); problem.kind != FieldProblem::None)
-            return {std::nullopt, describe(problem, name, u"the column name \"%1\""_s.arg(name))};
-    }
-    room(0);
-    *out++ = '\r';
-    *out++ = '\n';
-    QString storage;
-    for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype c = 0; c < columns; ++c) {
-            const QString &text = text_at(r, c, storage);
-            room(text.size());
-            if (c > 0)
-                *out++ = '\t';
-            if (const FieldProblem problem = put_field(text, out); problem.kind != FieldProblem::None) {
-                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(names.at(c));
-                return {std::nullopt, describe(problem, text, where)};
-            }
-        }
-        room(0);
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    bytes.truncate(out - bytes.data());
-    return {std::move(bytes), {}};
+    return encode(table, TextForm::Shown, shown);
 }
 
 bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)

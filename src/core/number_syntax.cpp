@@ -11,56 +11,80 @@
 
 namespace {
 
-bool is_ascii_digit(QChar c)
+// The strict forms below are ASCII-only, so they read a field alike as UTF-16 units or as the bytes of
+// any of the table encodings.
+char16_t unit(QChar c)
 {
-    return c >= u'0' && c <= u'9';
+    return c.unicode();
 }
 
-qsizetype skip_spaces(QStringView s, qsizetype i)
+char16_t unit(char c)
 {
-    while (i < s.size() && s[i] == u' ')
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+template <typename View> bool is_ascii_digit_at(View s, qsizetype i)
+{
+    return unit(s[i]) >= u'0' && unit(s[i]) <= u'9';
+}
+
+template <typename View> qsizetype skip_spaces(View s, qsizetype i)
+{
+    while (i < qsizetype(s.size()) && unit(s[i]) == u' ')
         ++i;
     return i;
 }
 
-qsizetype skip_ascii_digits(QStringView s, qsizetype i)
+template <typename View> qsizetype skip_ascii_digits(View s, qsizetype i)
 {
-    while (i < s.size() && is_ascii_digit(s[i]))
+    while (i < qsizetype(s.size()) && is_ascii_digit_at(s, i))
         ++i;
     return i;
+}
+
+template <typename View> bool starts_with_ascii_word(View s, qsizetype i, std::string_view lower)
+{
+    if (qsizetype(s.size()) - i < qsizetype(lower.size()))
+        return false;
+    for (size_t k = 0; k < lower.size(); ++k) {
+        char16_t c = unit(s[i + qsizetype(k)]);
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(lower[k]))
+            return false;
+    }
+    return true;
 }
 
 // Matches "inf" or "infinity" in any letter case at `i`; returns the index after it, or -1.
-qsizetype match_infinity(QStringView s, qsizetype i)
+template <typename View> qsizetype match_infinity(View s, qsizetype i)
 {
-    if (i >= s.size() || (s[i] != u'i' && s[i] != u'I'))
-        return -1;
-    const QStringView rest = s.sliced(i);
-    if (rest.startsWith(u"infinity", Qt::CaseInsensitive))
+    if (starts_with_ascii_word(s, i, "infinity"))
         return i + 8;
-    if (rest.startsWith(u"inf", Qt::CaseInsensitive))
+    if (starts_with_ascii_word(s, i, "inf"))
         return i + 3;
     return -1;
 }
 
 // End of the real-number form starting at `i` (after spaces and sign), or -1 when there is none.
-qsizetype match_real_body(QStringView s, qsizetype i)
+template <typename View> qsizetype match_real_body(View s, qsizetype i)
 {
     if (const qsizetype after = match_infinity(s, i); after >= 0)
         return after;
+    const qsizetype size = qsizetype(s.size());
     const qsizetype int_end = skip_ascii_digits(s, i);
     qsizetype end = int_end;
     bool any_digit = int_end > i;
-    if (end < s.size() && s[end] == u'.') {
+    if (end < size && unit(s[end]) == u'.') {
         const qsizetype frac_end = skip_ascii_digits(s, end + 1);
         any_digit = any_digit || frac_end > end + 1;
         end = frac_end;
     }
     if (!any_digit)
         return -1;
-    if (end < s.size() && (s[end] == u'e' || s[end] == u'E')) {
+    if (end < size && (unit(s[end]) == u'e' || unit(s[end]) == u'E')) {
         qsizetype j = end + 1;
-        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
+        if (j < size && (unit(s[j]) == u'+' || unit(s[j]) == u'-'))
             ++j;
         const qsizetype exp_end = skip_ascii_digits(s, j);
         if (exp_end == j)
@@ -68,6 +92,79 @@ qsizetype match_real_body(QStringView s, qsizetype i)
         end = exp_end;
     }
     return end;
+}
+
+template <typename View> WholeField whole_field(View field)
+{
+    WholeField result;
+    const qsizetype size = qsizetype(field.size());
+    qsizetype i = skip_spaces(field, 0);
+    if (i < size && (unit(field[i]) == u'+' || unit(field[i]) == u'-')) {
+        result.negative = unit(field[i]) == u'-';
+        ++i;
+    }
+    const qsizetype digits_start = i;
+    for (; i < size && is_ascii_digit_at(field, i); ++i) {
+        const quint64 digit = unit(field[i]) - u'0';
+        if (result.magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
+            result.overflow = true;
+        result.magnitude = result.magnitude * 10 + digit;
+    }
+    if (i == digits_start)
+        return {};
+    if (skip_spaces(field, i) != size)
+        return {};
+    result.valid = true;
+    return result;
+}
+
+template <typename View> bool real_field(View field)
+{
+    qsizetype i = skip_spaces(field, 0);
+    if (i < qsizetype(field.size()) && (unit(field[i]) == u'+' || unit(field[i]) == u'-'))
+        ++i;
+    const qsizetype end = match_real_body(field, i);
+    return end >= 0 && skip_spaces(field, end) == qsizetype(field.size());
+}
+
+template <typename View> double real_value(View field)
+{
+    qsizetype begin = skip_spaces(field, 0);
+    qsizetype end = qsizetype(field.size());
+    while (end > begin && unit(field[end - 1]) == u' ')
+        --end;
+    if (begin < end && unit(field[begin]) == u'+')
+        ++begin;
+    char small[64];
+    std::string large;
+    const qsizetype length = end - begin;
+    char *buffer = small;
+    if (length > qsizetype(sizeof small)) {
+        large.resize(size_t(length));
+        buffer = large.data();
+    }
+    for (qsizetype k = 0; k < length; ++k)
+        buffer[k] = char(unit(field[begin + k]));
+    return ascii_to_double(buffer, buffer + length);
+}
+
+template <typename View> std::optional<bool> truth_value(View field)
+{
+    const qsizetype size = qsizetype(field.size());
+    if (size != 4 && size != 5)
+        return std::nullopt;
+    const auto is = [&](std::string_view word) {
+        for (qsizetype k = 0; k < size; ++k) {
+            if (unit(field[k]) != char16_t(word[size_t(k)]))
+                return false;
+        }
+        return true;
+    };
+    if (size == 4 && (is("True") || is("TRUE") || is("true")))
+        return true;
+    if (size == 5 && (is("False") || is("FALSE") || is("false")))
+        return false;
+    return std::nullopt;
 }
 
 locale_t c_locale()
@@ -137,70 +234,6 @@ qsizetype take_digit_run(QStringView s, qsizetype i, std::string &out, bool &ok)
 }
 
 } // namespace
-
-WholeField parse_whole_field(QStringView field)
-{
-    WholeField result;
-    qsizetype i = skip_spaces(field, 0);
-    if (i < field.size() && (field[i] == u'+' || field[i] == u'-')) {
-        result.negative = field[i] == u'-';
-        ++i;
-    }
-    const qsizetype digits_start = i;
-    for (; i < field.size() && is_ascii_digit(field[i]); ++i) {
-        const quint64 digit = field[i].unicode() - u'0';
-        if (result.magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
-            result.overflow = true;
-        result.magnitude = result.magnitude * 10 + digit;
-    }
-    if (i == digits_start)
-        return {};
-    if (skip_spaces(field, i) != field.size())
-        return {};
-    result.valid = true;
-    return result;
-}
-
-bool is_real_field(QStringView field)
-{
-    qsizetype i = skip_spaces(field, 0);
-    if (i < field.size() && (field[i] == u'+' || field[i] == u'-'))
-        ++i;
-    const qsizetype end = match_real_body(field, i);
-    return end >= 0 && skip_spaces(field, end) == field.size();
-}
-
-double real_field_value(QStringView field)
-{
-    qsizetype begin = skip_spaces(field, 0);
-    qsizetype end = field.size();
-    while (end > begin && field[end - 1] == u' ')
-        --end;
-    if (begin < end && field[begin] == u'+')
-        ++begin;
-    char small[64];
-    std::string large;
-    const qsizetype length = end - begin;
-    char *buffer = small;
-    if (length > qsizetype(sizeof small)) {
-        large.resize(size_t(length));
-        buffer = large.data();
-    }
-    for (qsizetype k = 0; k < length; ++k)
-        buffer[k] = char(field[begin + k].unicode());
-    return ascii_to_double(buffer, buffer + length);
-}
-
-std::optional<bool> truth_field(QStringView field)
-{
-    if (field.size() != 4 && field.size() != 5)
-        return std::nullopt;
-    if (field == u"True" || field == u"TRUE" || field == u"true")
-        return true;
-    if (field == u"False" || field == u"FALSE" || field == u"false")
-        return false;
-    return std::nullopt;
-}
 
 double ascii_to_double(const char *begin, const char *end)
 {
@@ -294,4 +327,44 @@ TextNumber parse_text_number(QStringView text)
     const double magnitude = ascii_to_double(ascii.data(), ascii.data() + ascii.size());
     result.real = negative ? -magnitude : magnitude;
     return result;
+}
+
+WholeField parse_whole_field(QStringView field)
+{
+    return whole_field(field);
+}
+
+WholeField parse_whole_field(std::string_view field)
+{
+    return whole_field(field);
+}
+
+bool is_real_field(QStringView field)
+{
+    return real_field(field);
+}
+
+bool is_real_field(std::string_view field)
+{
+    return real_field(field);
+}
+
+double real_field_value(QStringView field)
+{
+    return real_value(field);
+}
+
+double real_field_value(std::string_view field)
+{
+    return real_value(field);
+}
+
+std::optional<bool> truth_field(QStringView field)
+{
+    return truth_value(field);
+}
+
+std::optional<bool> truth_field(std::string_view field)
+{
+    return truth_value(field);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 /** A field of the whole-number form: optional spaces, an optional sign, ASCII digits, optional spaces. */
 struct WholeField {
@@ -27,15 +28,20 @@ struct WholeField {
 };
 
 WholeField parse_whole_field(QStringView field);
+/** As above, for a field's bytes in any of the table encodings. */
+WholeField parse_whole_field(std::string_view field);
 
 /** Whether a field has the real-number form: spaces, sign, decimal number or infinity, spaces. */
 bool is_real_field(QStringView field);
+bool is_real_field(std::string_view field);
 
 /** The value of a field of the real-number form (NaN-free; huge values give infinities). */
 double real_field_value(QStringView field);
+double real_field_value(std::string_view field);
 
 /** The truth value of "True", "TRUE", "true", "False", "FALSE" or "false"; no value for anything else. */
 std::optional<bool> truth_field(QStringView field);
+std::optional<bool> truth_field(std::string_view field);
 
 /** A text read as a number for display: a whole number keeps every digit, anything else is a real. */
 struct TextNumber {

@@ -2,9 +2,14 @@
 
 #include "value_order.h"
 
+#include "file_parser.h"
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -12,8 +17,8 @@ namespace {
 
 __extension__ typedef unsigned __int128 TextPrefix;
 
-// How many UTF-16 units of a text its prefix holds.
-constexpr qsizetype kPrefixUnits = 8;
+// How many bytes of a text's UTF-8 form its prefix holds.
+constexpr size_t kPrefixBytes = sizeof(TextPrefix);
 
 // A cell as a sort key, extracted once per sorted row so that comparing never reads a cell again.
 struct SortCell {
@@ -22,21 +27,37 @@ struct SortCell {
     bool is_real = false; // Number: `real` holds it, otherwise `whole`
     double real = 0;
     WideWhole whole = 0;
-    // Text: its first units in code point order, so that most comparisons never read the text itself,
-    // which lies elsewhere on the heap for every cell.
+    // Text: its first bytes, so that most comparisons never read the text itself. UTF-8 orders texts by
+    // code point byte for byte.
     TextPrefix prefix = 0;
-    QStringView text; // Text: a view of the table's own text
+    std::string_view text; // Text: its UTF-8 form, in the table's column or in the sort's own storage
 };
 
-TextPrefix text_prefix(QStringView text)
+TextPrefix text_prefix(std::string_view text)
 {
     TextPrefix prefix = 0;
-    for (qsizetype i = 0; i < kPrefixUnits; ++i) {
-        prefix <<= 16;
+    for (size_t i = 0; i < kPrefixBytes; ++i) {
+        prefix <<= 8;
         if (i < text.size())
-            prefix |= code_point_order_key(text[i].unicode());
+            prefix |= static_cast<unsigned char>(text[i]);
     }
     return prefix;
+}
+
+// Whether a text's first bytes rule out every number form, so that it sorts as a text.
+bool surely_not_a_number(std::string_view utf8)
+{
+    const auto first = static_cast<unsigned char>(utf8.front());
+    return !(first >= '0' && first <= '9') && text_surely_shown_as_is(utf8);
+}
+
+SortCell text_cell(std::string_view utf8)
+{
+    SortCell cell;
+    cell.rank = SortCell::Text;
+    cell.text = utf8;
+    cell.prefix = text_prefix(utf8);
+    return cell;
 }
 
 SortCell number_cell(const CellNumber &number)
@@ -58,18 +79,26 @@ SortCell number_cell(const CellNumber &number)
     return cell;
 }
 
-SortCell sort_cell(const CellValue &value)
+// The sort key of a row's cell. A text held in the column is viewed there; any other is kept in `owned`,
+// whose elements stay in place as it grows.
+SortCell sort_cell(const TableColumn &column, qsizetype row, std::deque<std::string> &owned)
 {
+    if (column.kind() == ColumnKind::Text && column.holds_own_kind(row)) {
+        const std::string_view text = column.utf8_at(row);
+        if (text.empty())
+            return {};
+        if (surely_not_a_number(text))
+            return text_cell(text);
+    }
+    const CellValue value = column.value(row);
     SortCell cell;
     if (const auto *text = std::get_if<QString>(&value)) {
         if (text->isEmpty())
             return cell;
         if (const std::optional<CellNumber> number = read_number(*text))
             return number_cell(*number);
-        cell.rank = SortCell::Text;
-        cell.text = *text;
-        cell.prefix = text_prefix(*text);
-        return cell;
+        const QByteArray utf8 = text->toUtf8();
+        return text_cell(owned.emplace_back(utf8.constData(), size_t(utf8.size())));
     }
     if (const auto *truth = std::get_if<bool>(&value)) {
         cell.rank = SortCell::Number;
@@ -100,10 +129,10 @@ int compare_cells(const SortCell &a, const SortCell &b, bool descending)
     if (a.rank == SortCell::Text) {
         if (a.prefix != b.prefix)
             order = a.prefix < b.prefix ? -1 : 1;
-        else if (a.text.size() <= kPrefixUnits && b.text.size() <= kPrefixUnits)
-            order = sign_of(a.text.size() <=> b.text.size()); // the longer one only adds U+0000s
+        else if (a.text.size() <= kPrefixBytes && b.text.size() <= kPrefixBytes)
+            order = sign_of(a.text.size() <=> b.text.size()); // the longer one only adds zero bytes
         else
-            order = sign_of(compare_code_points(a.text, b.text));
+            order = sign_of(a.text.compare(b.text)); // byte by byte, unsigned
     } else if (a.rank == SortCell::Number) {
         if (!a.is_real && !b.is_real)
             order = sign_of(a.whole <=> b.whole);
@@ -151,10 +180,12 @@ std::variant<std::vector<ResolvedKey>, MathMessage> resolve_keys(const TableData
 void sort_rows(const TableData &table, const std::vector<ResolvedKey> &keys, std::vector<qsizetype> &rows)
 {
     std::vector<std::vector<SortCell>> cells(keys.size());
+    std::deque<std::string> owned;
     for (size_t k = 0; k < keys.size(); ++k) {
+        const TableColumn &column = table.column_cells(keys[k].column);
         cells[k].reserve(rows.size());
         for (const qsizetype row : rows)
-            cells[k].push_back(sort_cell(table.cell(row, keys[k].column)));
+            cells[k].push_back(sort_cell(column, row, owned));
     }
     std::vector<qsizetype> positions(rows.size());
     std::iota(positions.begin(), positions.end(), qsizetype(0));

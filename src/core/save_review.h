@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // What saving a document would change in its file: the cells whose text differs, and the rows and
 // columns inserted or deleted since the file was read or saved.
 
@@ -69,6 +71,12 @@ struct SaveChange {
 /** The printed name of a change's kind: "edited", "cell text rule", "row inserted", "column deleted" and so
  * on. */
 QString save_change_kind_name(SaveChange::Kind kind);
+
+/**
+ * Gives the text saved for the cell at a row and column. It may return a reference to a text it keeps
+ * or to `storage`, which it may fill for the call.
+ */
+using CellTextSource = std::function<const QString &(qsizetype row, qsizetype column, QString &storage)>;
 
 /** What a document would save: its column names, its row count and the text of each cell. */
 struct SavedTexts {

@@ -1,33 +1,18 @@
 #pragma once
 
+#include "cell_value.h"
+#include "table_column.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <variant>
 #include <vector>
 
-/** No value in a cell: an inserted row or column, or a cell the user emptied. */
-struct Missing {
-    friend bool operator==(Missing, Missing) { return true; }
-};
-
 /**
- * One cell of a table: no value, a text, a whole number (signed or, for columns beyond the signed
- * range, unsigned 64-bit), a real number or a truth value.
- */
-using CellValue = std::variant<Missing, QString, qint64, quint64, double, bool>;
-
-/** The kind a column was read as. */
-enum class ColumnKind { Int, UInt, Float, Bool, Text };
-
-/** The kind name used in reports: "int", "uint", "float", "bool" or "text". */
-QString column_kind_name(ColumnKind kind);
-
-/**
- * The in-memory table of one document: ordered column names and rows holding exactly one cell per
- * column. A plain value type: a copy is independent of its original.
+ * The in-memory table of one document: ordered column names and, for each column, exactly one cell per
+ * row, stored column by column (see TableColumn). A plain value type: a copy is independent of its
+ * original.
  */
 class TableData {
 public:
@@ -35,21 +20,26 @@ public:
     /** A table of `columns` without rows. */
     explicit TableData(QStringList columns);
     /** A table whose cells are given row by row; `cells.size()` must be a multiple of the column count. */
-    TableData(QStringList columns, std::vector<CellValue> cells);
+    TableData(QStringList columns, const std::vector<CellValue> &cells);
+    /** A table of built columns, each of `rows` cells (a table without columns keeps its `rows`). */
+    TableData(QStringList names, std::vector<TableColumn> columns, qsizetype rows);
 
     /** A table of text cells; a row shorter than the columns is completed with empty texts. */
     static TableData from_texts(const QStringList &columns, const QList<QStringList> &rows);
 
     qsizetype row_count() const { return rows_; }
-    qsizetype column_count() const { return columns_.size(); }
-    const QStringList &columns() const { return columns_; }
-    const QString &column_name(qsizetype column) const { return columns_.at(column); }
+    qsizetype column_count() const { return names_.size(); }
+    const QStringList &columns() const { return names_; }
+    const QString &column_name(qsizetype column) const { return names_.at(column); }
 
-    const CellValue &cell(qsizetype row, qsizetype column) const { return cells_[index(row, column)]; }
+    /** The value of a cell; made for the call, so a loop over a whole column reads column_cells instead. */
+    CellValue cell(qsizetype row, qsizetype column) const { return columns_[size_t(column)].value(row); }
     void set_cell(qsizetype row, qsizetype column, CellValue value)
     {
-        cells_[index(row, column)] = std::move(value);
+        columns_[size_t(column)].set(row, std::move(value));
     }
+    /** A column's cells as stored, for reading whole columns. */
+    const TableColumn &column_cells(qsizetype column) const { return columns_[size_t(column)]; }
 
     /** Inserts `count` rows of missing cells before `row` (row_count() appends). */
     void insert_row(qsizetype row, qsizetype count = 1);
@@ -57,20 +47,18 @@ public:
     void remove_row(qsizetype row, qsizetype count = 1);
     /** Inserts a column of missing cells named `name` before `column` (column_count() appends). */
     void insert_column(qsizetype column, const QString &name) { insert_columns(column, {name}); }
-    /** Inserts one column of missing cells per name, side by side from `column` on, in one pass. */
+    /** Inserts one column of missing cells per name, side by side from `column` on. */
     void insert_columns(qsizetype column, const QStringList &names);
-    /** Removes the `count` columns from `column` on, in one pass. */
+    /** Removes the `count` columns from `column` on. */
     void remove_column(qsizetype column, qsizetype count = 1);
+
+    /** The bytes the cells take in memory, roughly. */
+    qsizetype memory_bytes() const;
 
     friend bool operator==(const TableData &, const TableData &) = default;
 
 private:
-    size_t index(qsizetype row, qsizetype column) const
-    {
-        return size_t(row) * size_t(columns_.size()) + size_t(column);
-    }
-
-    QStringList columns_;
-    std::vector<CellValue> cells_; // row-major, row_count() * column_count() cells
-    qsizetype rows_ = 0;           // kept apart so that a table without columns keeps its rows
+    QStringList names_;
+    std::vector<TableColumn> columns_;
+    qsizetype rows_ = 0; // kept apart so that a table without columns keeps its rows
 };

@@ -404,7 +404,7 @@ MathOutcome apply_conditional_math(const TableData &table, const ConditionalMath
         const std::vector<CellValue> *changed = nullptr;
         if (const auto it = changed_columns.find(column); it != changed_columns.end())
             changed = &it->second;
-        auto current = [&](qsizetype row) -> const CellValue & {
+        auto current = [&](qsizetype row) -> CellValue {
             return changed ? (*changed)[size_t(row)] : table.cell(row, column);
         };
         std::vector<std::optional<CellNumber>> numbers(size_t(table.row_count()));

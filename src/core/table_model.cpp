@@ -81,7 +81,18 @@ bool TableModel::shows_empty(int row, int column) const
         if (kept != shown_texts_.cend())
             return kept->isEmpty();
     }
-    const CellValue &value = table_->cell(row, column);
+    const TableColumn &cells = table_->column_cells(column);
+    if (cells.holds_own_kind(row)) {
+        switch (cells.kind()) {
+        case ColumnKind::Text:
+            return cells.utf8_at(row).empty();
+        case ColumnKind::Float:
+            return std::isnan(cells.real_at(row));
+        default:
+            return false;
+        }
+    }
+    const CellValue value = table_->cell(row, column);
     if (std::holds_alternative<Missing>(value))
         return true;
     if (const QString *text = std::get_if<QString>(&value))
@@ -151,16 +162,12 @@ const std::shared_ptr<TableData> &TableModel::fold_shown_texts()
 
 EncodeResult TableModel::encode_shown() const
 {
-    return encode_cells(table_->columns(), table_->row_count(),
-                        [this](qsizetype r, qsizetype c, QString &storage) -> const QString & {
-                            if (!shown_texts_.isEmpty()) {
-                                const auto kept = shown_texts_.constFind(key(int(r), int(c)));
-                                if (kept != shown_texts_.cend())
-                                    return *kept;
-                            }
-                            storage = cell_text(table_->cell(r, c));
-                            return storage;
-                        });
+    if (shown_texts_.isEmpty())
+        return encode_shown_table(*table_);
+    return encode_shown_table(*table_, [this](qsizetype r, qsizetype c) -> const QString * {
+        const auto kept = shown_texts_.constFind(key(int(r), int(c)));
+        return kept != shown_texts_.cend() ? &*kept : nullptr;
+    });
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const

@@ -8,10 +8,10 @@ constexpr char16_t kUndefined = 0xFFFF; // a non-character, never produced by th
 
 // Bytes 0x80 to 0x9F; every other byte is the character of the same number.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, kUndefined, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
-    0x02C6, 0x2030,     0x0160, 0x2039, 0x0152, kUndefined, 0x017D, kUndefined, // 0x88
-    kUndefined, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
-    0x02DC, 0x2122,     0x0161, 0x203A, 0x0153, kUndefined, 0x017E, 0x0178, // 0x98
+    0x20AC,     kUndefined, 0x201A, 0x0192, 0x201E, 0x2026,     0x2020, 0x2021,     // 0x80
+    0x02C6,     0x2030,     0x0160, 0x2039, 0x0152, kUndefined, 0x017D, kUndefined, // 0x88
+    kUndefined, 0x2018,     0x2019, 0x201C, 0x201D, 0x2022,     0x2013, 0x2014,     // 0x90
+    0x02DC,     0x2122,     0x0161, 0x203A, 0x0153, kUndefined, 0x017E, 0x0178,     // 0x98
 };
 
 constexpr std::array<char16_t, 256> make_decode_table()
@@ -55,6 +55,18 @@ qsizetype utf8_sequence_length(const unsigned char *p, const unsigned char *end)
 }
 
 } // namespace
+
+bool is_windows_1252(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    bool defined = true;
+    // Branch-free so that it vectorises: the undefined bytes are rare, the files long.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = p[i];
+        defined &= b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D;
+    }
+    return defined;
+}
 
 std::optional<char16_t> windows_1252_char(unsigned char byte)
 {

@@ -12,10 +12,14 @@
 /** The character byte `byte` stands for, or no value for the five undefined bytes. */
 std::optional<char16_t> windows_1252_char(unsigned char byte);
 
+/** Whether `bytes` hold none of the five undefined bytes, so that they decode. */
+bool is_windows_1252(QByteArrayView bytes);
+
 /** Decodes `bytes`, or gives no value when they hold an undefined byte. */
 std::optional<QString> decode_windows_1252(QByteArrayView bytes);
 
-/** The byte of a character outside ASCII and Latin-1's one-to-one range, or -1 when the code page lacks it. */
+/** The byte of a character outside ASCII and Latin-1's one-to-one range, or -1 when the code page lacks it.
+ */
 int windows_1252_special_byte(char16_t c);
 
 /** The byte that stands for `c`, or -1 when the code page lacks it. */

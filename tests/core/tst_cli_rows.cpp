@@ -170,8 +170,8 @@ void TestCliRows::sorted_at_scale()
     for (size_t i = 1; i < rows.size(); ++i) {
         const qint64 lvl_before = std::get<qint64>(table.cell(rows[i - 1], 1));
         const qint64 lvl = std::get<qint64>(table.cell(rows[i], 1));
-        const QString &kind_before = std::get<QString>(table.cell(rows[i - 1], 2));
-        const QString &kind = std::get<QString>(table.cell(rows[i], 2));
+        const QString kind_before = std::get<QString>(table.cell(rows[i - 1], 2));
+        const QString kind = std::get<QString>(table.cell(rows[i], 2));
         const bool in_order =
             lvl_before > lvl ||
             (lvl_before == lvl && (kind_before < kind || (kind_before == kind && rows[i - 1] < rows[i])));

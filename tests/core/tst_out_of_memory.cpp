@@ -31,12 +31,12 @@ void TestOutOfMemory::table_too_big_for_memory_is_a_failed_read()
 #endif
     QFETCH(QString, command);
     ScratchDir dir;
-    // About 40 MB of text cells: several times that in memory once read.
+    // About 125 MB of text cells: the bytes read and the table built from them cannot both fit.
     QByteArray bytes;
-    bytes.reserve(42'000'000);
+    bytes.reserve(130'000'000);
     for (int c = 0; c < 20; ++c)
         bytes += "c" + QByteArray::number(c) + (c < 19 ? "\t" : "\n");
-    for (int r = 0; r < 200'000; ++r) {
+    for (int r = 0; r < 600'000; ++r) {
         for (int c = 0; c < 20; ++c)
             bytes +=
                 "text" + QByteArray::number(r % 977) + '_' + QByteArray::number(c) + (c < 19 ? '\t' : '\n');

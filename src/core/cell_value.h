@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+
+/** No value in a cell: an inserted row or column, or a cell the user emptied. */
+struct Missing {
+    friend bool operator==(Missing, Missing) { return true; }
+};
+
+/**
+ * One cell of a table: no value, a text, a whole number (signed or, for columns beyond the signed
+ * range, unsigned 64-bit), a real number or a truth value.
+ */
+using CellValue = std::variant<Missing, QString, qint64, quint64, double, bool>;
+
+/** The kind a column was read as. */
+enum class ColumnKind { Int, UInt, Float, Bool, Text };
+
+/** The kind name used in reports: "int", "uint", "float", "bool" or "text". */
+QString column_kind_name(ColumnKind kind);

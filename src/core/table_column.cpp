@@ -1,0 +1,357 @@
+#include "table_column.h"
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// The side table's texts are folded into a text column's buffer once they are this many and at least
+// an eighth of the column: often enough to bound the side table, seldom enough to cost little per edit.
+constexpr size_t kFoldAtLeast = 4096;
+
+template <typename Kind> constexpr bool is_kind(ColumnKind column, const CellValue &value)
+{
+    return std::holds_alternative<Kind>(value) &&
+           ((std::is_same_v<Kind, qint64> && column == ColumnKind::Int) ||
+            (std::is_same_v<Kind, quint64> && column == ColumnKind::UInt) ||
+            (std::is_same_v<Kind, double> && column == ColumnKind::Float) ||
+            (std::is_same_v<Kind, bool> && column == ColumnKind::Bool));
+}
+
+quint32 checked_end(size_t end)
+{
+    // One column's texts beyond 4 GiB cannot be addressed: the table is too big, like one that does
+    // not fit in memory.
+    if (end > std::numeric_limits<quint32>::max())
+        throw std::bad_alloc();
+    return quint32(end);
+}
+
+bool bit(const std::vector<quint64> &bits, size_t i)
+{
+    return bits[i / 64] >> (i % 64) & 1;
+}
+
+void put_bit(std::vector<quint64> &bits, size_t i, bool on)
+{
+    if (on)
+        bits[i / 64] |= quint64(1) << (i % 64);
+    else
+        bits[i / 64] &= ~(quint64(1) << (i % 64));
+}
+
+bool any_bit(const std::vector<quint64> &bits)
+{
+    for (quint64 word : bits) {
+        if (word)
+            return true;
+    }
+    return false;
+}
+
+void append_utf8_of(QStringView text, std::string &out)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n; ++i)
+        ascii &= units[i] < 0x80;
+    if (ascii) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            out[at + size_t(i)] = char(units[i]);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    out.append(utf8.constData(), size_t(utf8.size()));
+}
+
+} // namespace
+
+TableColumn TableColumn::of_missing(qsizetype rows)
+{
+    TableColumn column(ColumnKind::Text);
+    column.insert_rows(0, rows);
+    return column;
+}
+
+CellValue TableColumn::value(qsizetype row) const
+{
+    if (is_missing(row))
+        return Missing{};
+    if (!others_.empty()) {
+        if (const auto it = others_.find(row); it != others_.end())
+            return it->second;
+    }
+    switch (kind_) {
+    case ColumnKind::Int:
+        return whole_at(row);
+    case ColumnKind::UInt:
+        return unsigned_at(row);
+    case ColumnKind::Float:
+        return real_at(row);
+    case ColumnKind::Bool:
+        return truth_at(row);
+    case ColumnKind::Text:
+        break;
+    }
+    const std::string_view text = utf8_at(row);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void TableColumn::set(qsizetype row, CellValue value)
+{
+    Q_ASSERT(row >= 0 && row < size_);
+    if (!others_.empty())
+        others_.erase(row);
+    const bool missing = std::holds_alternative<Missing>(value);
+    if (missing || !missing_.empty())
+        set_missing_bit(row, missing);
+    if (missing)
+        return;
+    if (is_kind<qint64>(kind_, value))
+        words_[size_t(row)] = quint64(std::get<qint64>(value));
+    else if (is_kind<quint64>(kind_, value))
+        words_[size_t(row)] = std::get<quint64>(value);
+    else if (is_kind<double>(kind_, value))
+        words_[size_t(row)] = std::bit_cast<quint64>(std::get<double>(value));
+    else if (is_kind<bool>(kind_, value))
+        bytes_[size_t(row)] = std::get<bool>(value) ? 1 : 0;
+    else {
+        others_.insert_or_assign(row, std::move(value));
+        fold_texts_if_many();
+    }
+}
+
+void TableColumn::reserve(qsizetype rows, qsizetype text_bytes)
+{
+    switch (kind_) {
+    case ColumnKind::Int:
+    case ColumnKind::UInt:
+    case ColumnKind::Float:
+        words_.reserve(size_t(rows));
+        break;
+    case ColumnKind::Bool:
+        bytes_.reserve(size_t(rows));
+        break;
+    case ColumnKind::Text:
+        ends_.reserve(size_t(rows));
+        bytes_.reserve(size_t(text_bytes));
+        break;
+    }
+}
+
+void TableColumn::append(const CellValue &value)
+{
+    // A placeholder of the column's kind, then the value through set(), which knows where it belongs.
+    switch (kind_) {
+    case ColumnKind::Int:
+    case ColumnKind::UInt:
+    case ColumnKind::Float:
+        append_word(0);
+        break;
+    case ColumnKind::Bool:
+        append_truth(false);
+        break;
+    case ColumnKind::Text:
+        if (const QString *text = std::get_if<QString>(&value)) {
+            append_text(*text);
+            if (!missing_.empty())
+                set_missing_bit(size_ - 1, false);
+            return;
+        }
+        append_utf8({});
+        break;
+    }
+    set(size_ - 1, value);
+}
+
+void TableColumn::append_truth(bool value)
+{
+    bytes_.push_back(value ? 1 : 0);
+    grow();
+}
+
+void TableColumn::append_utf8(std::string_view text)
+{
+    bytes_.append(text);
+    ends_.push_back(checked_end(bytes_.size()));
+    grow();
+}
+
+void TableColumn::append_text(QStringView text)
+{
+    append_utf8_of(text, bytes_);
+    ends_.push_back(checked_end(bytes_.size()));
+    grow();
+}
+
+void TableColumn::set_missing_bit(qsizetype row, bool missing)
+{
+    if (missing_.empty()) {
+        if (!missing)
+            return;
+        missing_.assign((size_t(size_) + 63) / 64, 0);
+    }
+    put_bit(missing_, size_t(row), missing);
+}
+
+void TableColumn::fold_texts_if_many()
+{
+    if (kind_ == ColumnKind::Text && others_.size() >= kFoldAtLeast && others_.size() * 8 >= size_t(size_))
+        fold_texts();
+}
+
+void TableColumn::fold_texts()
+{
+    std::string bytes;
+    bytes.reserve(bytes_.size());
+    std::vector<quint32> ends;
+    ends.reserve(ends_.size());
+    std::map<qsizetype, CellValue> others;
+    auto other = others_.begin();
+    for (qsizetype row = 0; row < size_; ++row) {
+        if (other != others_.end() && other->first == row) {
+            if (const QString *text = std::get_if<QString>(&other->second))
+                append_utf8_of(*text, bytes);
+            else
+                others.insert(others.end(), std::move(*other));
+            ++other;
+        } else if (!is_missing(row)) {
+            bytes.append(utf8_at(row));
+        }
+        ends.push_back(checked_end(bytes.size()));
+    }
+    bytes_ = std::move(bytes);
+    ends_ = std::move(ends);
+    others_ = std::move(others);
+}
+
+void TableColumn::insert_rows(qsizetype row, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    switch (kind_) {
+    case ColumnKind::Int:
+    case ColumnKind::UInt:
+    case ColumnKind::Float:
+        words_.insert(words_.begin() + row, size_t(count), 0);
+        break;
+    case ColumnKind::Bool:
+        bytes_.insert(size_t(row), size_t(count), '\0');
+        break;
+    case ColumnKind::Text: {
+        const quint32 at = row == 0 ? 0 : ends_[size_t(row) - 1];
+        ends_.insert(ends_.begin() + row, size_t(count), at);
+        break;
+    }
+    }
+
+    std::vector<quint64> missing((size_t(size_ + count) + 63) / 64, 0);
+    for (qsizetype r = 0; r < size_ + count; ++r) {
+        const bool inserted = r >= row && r < row + count;
+        const qsizetype old = r < row ? r : r - count;
+        if (inserted || (!missing_.empty() && bit(missing_, size_t(old))))
+            put_bit(missing, size_t(r), true);
+    }
+    missing_ = std::move(missing);
+
+    if (!others_.empty()) {
+        std::map<qsizetype, CellValue> shifted;
+        for (auto &[r, value] : others_)
+            shifted.emplace_hint(shifted.end(), r < row ? r : r + count, std::move(value));
+        others_ = std::move(shifted);
+    }
+    size_ += count;
+}
+
+void TableColumn::remove_rows(qsizetype row, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    switch (kind_) {
+    case ColumnKind::Int:
+    case ColumnKind::UInt:
+    case ColumnKind::Float:
+        words_.erase(words_.begin() + row, words_.begin() + row + count);
+        break;
+    case ColumnKind::Bool:
+        bytes_.erase(size_t(row), size_t(count));
+        break;
+    case ColumnKind::Text: {
+        const quint32 begin = row == 0 ? 0 : ends_[size_t(row) - 1];
+        const quint32 end = ends_[size_t(row + count) - 1];
+        bytes_.erase(begin, end - begin);
+        ends_.erase(ends_.begin() + row, ends_.begin() + row + count);
+        for (size_t r = size_t(row); r < ends_.size(); ++r)
+            ends_[r] -= end - begin;
+        break;
+    }
+    }
+
+    if (!missing_.empty()) {
+        std::vector<quint64> missing((size_t(size_ - count) + 63) / 64, 0);
+        for (qsizetype r = 0; r < size_ - count; ++r)
+            put_bit(missing, size_t(r), bit(missing_, size_t(r < row ? r : r + count)));
+        missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
+    }
+
+    if (!others_.empty()) {
+        std::map<qsizetype, CellValue> shifted;
+        for (auto &[r, value] : others_) {
+            if (r < row)
+                shifted.emplace_hint(shifted.end(), r, std::move(value));
+            else if (r >= row + count)
+                shifted.emplace_hint(shifted.end(), r - count, std::move(value));
+        }
+        others_ = std::move(shifted);
+    }
+    size_ -= count;
+}
+
+qsizetype TableColumn::memory_bytes() const
+{
+    // A side-table entry is a tree node: the value, its key and three links, plus a text's heap block.
+    constexpr qsizetype kNode = qsizetype(sizeof(CellValue) + sizeof(qsizetype) + 4 * sizeof(void *));
+    qsizetype bytes = qsizetype(words_.capacity() * sizeof(quint64) + bytes_.capacity() +
+                                ends_.capacity() * sizeof(quint32) + missing_.capacity() * sizeof(quint64));
+    for (const auto &[row, value] : others_) {
+        bytes += kNode;
+        if (const QString *text = std::get_if<QString>(&value))
+            bytes += text->capacity() * 2 + 24;
+    }
+    return bytes;
+}
+
+bool operator==(const TableColumn &a, const TableColumn &b)
+{
+    if (a.size_ != b.size_)
+        return false;
+    for (qsizetype row = 0; row < a.size_; ++row) {
+        if (a.kind_ == b.kind_ && a.holds_own_kind(row) && b.holds_own_kind(row)) {
+            switch (a.kind_) {
+            case ColumnKind::Int:
+            case ColumnKind::UInt:
+                if (a.words_[size_t(row)] != b.words_[size_t(row)])
+                    return false;
+                continue;
+            case ColumnKind::Float:
+                if (a.real_at(row) != b.real_at(row))
+                    return false;
+                continue;
+            case ColumnKind::Bool:
+                if (a.truth_at(row) != b.truth_at(row))
+                    return false;
+                continue;
+            case ColumnKind::Text:
+                if (a.utf8_at(row) != b.utf8_at(row))
+                    return false;
+                continue;
+            }
+        }
+        if (a.value(row) != b.value(row))
+            return false;
+    }
+    return true;
+}

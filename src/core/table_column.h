@@ -1,0 +1,104 @@
+#pragma once
+
+#include "cell_value.h"
+
+#include <QStringView>
+
+#include <bit>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/**
+ * The cells of one column, stored by the column's kind: whole and real numbers as 8-byte words, truth
+ * values as bytes, texts as one UTF-8 buffer with an end offset per cell. A cell whose value is of
+ * another kind than the column's (a text typed into a number column, a number written into a text
+ * column) is kept in a side table, and the cells without a value in a bitmap that exists only while
+ * one does, so every cell keeps its exact kind. A text written into a text column goes to the side
+ * table too, until enough of them gather to be folded into the buffer.
+ */
+class TableColumn {
+public:
+    /** An empty column storing cells of `kind`. */
+    explicit TableColumn(ColumnKind kind = ColumnKind::Text) : kind_(kind) {}
+    /** A text column of `rows` cells without a value. */
+    static TableColumn of_missing(qsizetype rows);
+
+    ColumnKind kind() const { return kind_; }
+    qsizetype size() const { return size_; }
+
+    CellValue value(qsizetype row) const;
+    void set(qsizetype row, CellValue value);
+
+    /** Makes room for `rows` cells in all and, in a text column, `text_bytes` bytes of text. */
+    void reserve(qsizetype rows, qsizetype text_bytes = 0);
+    /** Appends a cell of any value. */
+    void append(const CellValue &value);
+    /** Appends a cell of the column's own kind; the caller makes sure of the kind. */
+    void append_whole(qint64 value) { append_word(quint64(value)); }
+    void append_unsigned(quint64 value) { append_word(value); }
+    void append_real(double value) { append_word(std::bit_cast<quint64>(value)); }
+    void append_truth(bool value);
+    void append_utf8(std::string_view text);
+    void append_text(QStringView text);
+
+    // Reading without making a value, for loops over whole columns.
+    /** Whether any cell holds no value, or a value of another kind than the column's. */
+    bool has_irregular_cells() const { return !missing_.empty() || !others_.empty(); }
+    /** Whether the cell holds a value of the column's kind, read by the accessors below. */
+    bool holds_own_kind(qsizetype row) const { return !is_missing(row) && !others_.contains(row); }
+    bool is_missing(qsizetype row) const
+    {
+        return !missing_.empty() && (missing_[size_t(row) / 64] >> (size_t(row) % 64) & 1);
+    }
+    qint64 whole_at(qsizetype row) const { return qint64(words_[size_t(row)]); }
+    quint64 unsigned_at(qsizetype row) const { return words_[size_t(row)]; }
+    double real_at(qsizetype row) const { return std::bit_cast<double>(words_[size_t(row)]); }
+    bool truth_at(qsizetype row) const { return bytes_[size_t(row)] != 0; }
+    std::string_view utf8_at(qsizetype row) const
+    {
+        const quint32 begin = row == 0 ? 0 : ends_[size_t(row) - 1];
+        return std::string_view(bytes_).substr(begin, ends_[size_t(row)] - begin);
+    }
+    /** The cells holding a value of another kind than the column's, by row. */
+    const std::map<qsizetype, CellValue> &other_cells() const { return others_; }
+
+    /** Inserts `count` cells without a value before `row` (size() appends). */
+    void insert_rows(qsizetype row, qsizetype count);
+    /** Removes the `count` cells from `row` on. */
+    void remove_rows(qsizetype row, qsizetype count);
+
+    /** The bytes the column takes in memory, roughly: its buffers and side table. */
+    qsizetype memory_bytes() const;
+
+    /** Equal when every cell holds an equal value. */
+    friend bool operator==(const TableColumn &a, const TableColumn &b);
+
+private:
+    void append_word(quint64 word)
+    {
+        words_.push_back(word);
+        grow();
+    }
+    /** Counts an appended cell, giving the bitmap, when there is one, a bit for it. */
+    void grow()
+    {
+        ++size_;
+        if (!missing_.empty() && missing_.size() * 64 < size_t(size_))
+            missing_.push_back(0);
+    }
+    void set_missing_bit(qsizetype row, bool missing);
+    /** Writes the side table's texts into the buffer once enough gathered there. */
+    void fold_texts_if_many();
+    void fold_texts();
+
+    ColumnKind kind_;
+    qsizetype size_ = 0;
+    std::vector<quint64> words_;   // Int, UInt, Float: one word per cell
+    std::string bytes_;            // Bool: one byte per cell; Text: the cells' UTF-8 texts end to end
+    std::vector<quint32> ends_;    // Text: where each cell's text ends in bytes_
+    std::vector<quint64> missing_; // one bit per cell, set for no value; empty when none is
+    std::map<qsizetype, CellValue> others_; // cells of another kind, and texts written into a text column
+};
