@@ -29,6 +29,8 @@ void EditorWindow::_create_filter_bar()
 {
     filter_bar = new QWidget(Ui_MainWindow::centralWidget);
     filter_bar->setObjectName(u"filterBar"_s);
+    // One line high: the grids below take all the height there is.
+    filter_bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(filter_bar);
     layout->setContentsMargins(4, 2, 4, 2);
     auto *caption = new QLabel(u"Filter:"_s, filter_bar);
