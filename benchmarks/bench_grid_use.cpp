@@ -30,6 +30,12 @@ void paint_screens(benchmark::State &state, QAbstractItemView *view)
     }
 }
 
+double cells_shown(const QTableView *view)
+{
+    return double(view->rowAt(view->viewport()->height() - 1) - view->rowAt(0) + 1) *
+           (view->columnAt(view->viewport()->width() - 1) - view->columnAt(0) + 1);
+}
+
 // One screen of the grid: the window's own grid of an opened table, 1200 x 800 window.
 void BM_PaintScreen(benchmark::State &state)
 {
@@ -40,11 +46,60 @@ void BM_PaintScreen(benchmark::State &state)
     window._load_file_path(table.path());
     QApplication::processEvents();
     paint_screens(state, window.tableView);
-    state.counters["cells_shown"] =
-        double(window.tableView->rowAt(window.tableView->viewport()->height() - 1) -
-               window.tableView->rowAt(0) + 1) *
-        (window.tableView->columnAt(window.tableView->viewport()->width() - 1) -
-         window.tableView->columnAt(0) + 1);
+    state.counters["cells_shown"] = cells_shown(window.tableView);
+}
+
+// The same screen with a filter and a sort on: every cell the grid paints goes through the row map.
+void BM_PaintScreenFilteredSorted(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    EditorWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window._load_file_path(table.path());
+    if (!window._apply_row_view({QStringLiteral("col0 > 20000"), {{QStringLiteral("col2"), false}}}))
+        state.SkipWithError("the view was refused");
+    QApplication::processEvents();
+    paint_screens(state, window.tableView);
+    state.counters["rows_shown"] = double(window.tableView->model()->rowCount());
+    state.counters["cells_shown"] = cells_shown(window.tableView);
+}
+
+// Filtering or sorting the window's grid as View > Filter Rows… and the sort entries do, the grid laid out
+// again included; each iteration starts from the unfiltered grid. The core's share is bench_row_view's.
+void run_window_view(benchmark::State &state, const RowView &view)
+{
+    const TableFile table(200000, 50);
+    EditorWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window._load_file_path(table.path());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window._apply_row_view({});
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (!window._apply_row_view(view))
+            state.SkipWithError("the view was refused");
+        QApplication::processEvents();
+    }
+    state.counters["rows_shown"] = double(window.tableView->model()->rowCount());
+}
+
+void BM_WindowFilter(benchmark::State &state)
+{
+    run_window_view(state, {QStringLiteral("col0 > 50000 and col5 < 20000"), {}});
+}
+
+void BM_WindowSortWhole(benchmark::State &state)
+{
+    run_window_view(state, {QString(), {{QStringLiteral("col0"), false}}});
+}
+
+void BM_WindowSortText(benchmark::State &state)
+{
+    run_window_view(state, {QString(), {{QStringLiteral("col2"), false}}});
 }
 
 // Floor: the same screen of a plain table view over the lean model, sized like the window's grid.
@@ -132,7 +187,11 @@ void save_sizes(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_PaintScreen)->Apply(screen_sizes);
+BENCHMARK(BM_PaintScreenFilteredSorted)->Apply(screen_sizes);
 BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
+BENCHMARK(BM_WindowFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSortWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_SelectAllClear)->Args({20000, 60})->Unit(benchmark::kMillisecond)->Iterations(3);

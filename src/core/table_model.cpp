@@ -51,7 +51,7 @@ QString TableModel::shown_text(int row, int column) const
 
 bool TableModel::set_shown_text(int row, int column, const QString &text)
 {
-    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+    if (row < 0 || column < 0 || row >= file_row_count() || column >= columnCount())
         return false;
     if (shown_text(row, column) == text)
         return true; // as a written item does, an unchanged text raises nothing
@@ -59,8 +59,12 @@ bool TableModel::set_shown_text(int row, int column, const QString &text)
         shown_texts_.remove(key(row, column));
     else
         shown_texts_.insert(key(row, column), text);
-    const QModelIndex cell = index(row, column);
-    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    if (const int shown = grid_row(row); shown >= 0) {
+        const QModelIndex cell = index(shown, column);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+    } else {
+        emit cells_changed_out_of_view();
+    }
     return true;
 }
 
@@ -115,7 +119,8 @@ QList<UndoCommand> TableModel::clear_blocks(const QList<CellBlock> &blocks, long
         const CellBlock &block = blocks[b];
         if (!inside(block))
             continue;
-        for (int row = block.bottom; row >= block.top && qsizetype(kept.size()) < keep; --row) {
+        for (int shown = block.bottom; shown >= block.top && qsizetype(kept.size()) < keep; --shown) {
+            const int row = file_row(shown);
             for (int column = block.right; column >= block.left && qsizetype(kept.size()) < keep; --column) {
                 if (!shows_empty(row, column) && !seen.contains(key(row, column))) {
                     seen.insert(key(row, column));
@@ -128,7 +133,8 @@ QList<UndoCommand> TableModel::clear_blocks(const QList<CellBlock> &blocks, long
         if (!inside(block))
             continue;
         bool changed = false;
-        for (int row = block.top; row <= block.bottom; ++row) {
+        for (int shown = block.top; shown <= block.bottom; ++shown) {
+            const int row = file_row(shown);
             for (int column = block.left; column <= block.right; ++column) {
                 if (shows_empty(row, column))
                     continue;
@@ -172,7 +178,9 @@ EncodeResult TableModel::encode_shown() const
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(table_->row_count());
+    if (parent.isValid())
+        return 0;
+    return mapped_ ? int(rows_.size()) : file_row_count();
 }
 
 int TableModel::columnCount(const QModelIndex &parent) const
@@ -184,14 +192,14 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return shown_text(index.row(), index.column());
+    return shown_text(file_row(index.row()), index.column());
 }
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;
-    return set_shown_text(index.row(), index.column(), value.toString());
+    return set_shown_text(file_row(index.row()), index.column(), value.toString());
 }
 
 Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
@@ -203,7 +211,13 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical || section < 0 || section >= columnCount())
+    if (orientation == Qt::Vertical) {
+        // A row keeps the number it has in the file, however the grid orders or filters the rows.
+        if (mapped_ && role == Qt::DisplayRole && section >= 0 && section < rowCount())
+            return file_row(section) + 1;
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return table_->column_name(section);
@@ -218,28 +232,6 @@ bool TableModel::setHeaderData(int section, Qt::Orientation orientation, const Q
         return false;
     tooltips_[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-bool TableModel::insertRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || count < 1 || row < 0 || row > rowCount())
-        return false;
-    beginInsertRows(parent, row, row + count - 1);
-    table_->insert_row(row, count);
-    shift_shown_texts(true, row, count);
-    endInsertRows();
-    return true;
-}
-
-bool TableModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
-        return false;
-    beginRemoveRows(parent, row, row + count - 1);
-    table_->remove_row(row, count);
-    shift_shown_texts(true, row, -count);
-    endRemoveRows();
     return true;
 }
 
@@ -269,6 +261,7 @@ bool TableModel::insert_columns(int column, const QStringList &names)
         column_kinds_.insert(column + i, std::nullopt);
     }
     shift_shown_texts(false, column, int(names.size()));
+    shift_sort_columns(column, int(names.size()));
     endInsertColumns();
     return true;
 }
@@ -282,6 +275,7 @@ bool TableModel::removeColumns(int column, int count, const QModelIndex &parent)
     tooltips_.remove(column, count);
     column_kinds_.remove(column, count);
     shift_shown_texts(false, column, -count);
+    shift_sort_columns(column, -count);
     endRemoveColumns();
     return true;
 }

@@ -3,6 +3,7 @@
 // The grid's model: a view over the document's TableData that holds no object per cell.
 
 #include "file_parser.h"
+#include "row_view.h"
 #include "table_data.h"
 #include "undo_stack.h"
 
@@ -29,6 +30,11 @@ struct CellBlock {
  * once, only when the text changes; change tracking then compares it with the stored value and stores
  * it (store_value). Storing a value never changes what a cell shows. Row and column insertion and
  * removal change the table and the shown texts together.
+ *
+ * Rows: the grid shows the table's rows through a row map, all of them in file order until a filter or
+ * sort is applied (apply_view), then those the view gives, in its order. The model's item interface
+ * (index, data, setData, insertRows, removeRows, the row header) counts grid rows; the functions that
+ * name a cell by (row, column) take file rows, so that a cell keeps its name whatever the grid shows.
  */
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -38,9 +44,12 @@ public:
     /** The table the cells are stored in; structural changes go through the model, not the table. */
     const std::shared_ptr<TableData> &table() const { return table_; }
 
-    /** The text the cell shows; the cell must exist. */
+    /** The text the cell at file row `row` shows; the cell must exist. */
     QString shown_text(int row, int column) const;
-    /** Makes the cell show `text`, raising dataChanged if that changes what it shows; false outside. */
+    /**
+     * Makes the cell at file row `row` show `text`, raising dataChanged if that changes what it shows
+     * (cells_changed_out_of_view for a row the grid does not show); false outside the table.
+     */
     bool set_shown_text(int row, int column, const QString &text);
     /** Stores `value` into the table's cell without changing the text the cell shows; raises nothing. */
     void store_value(int row, int column, CellValue value);
@@ -51,10 +60,10 @@ public:
      */
     CellValue entered_value(int column, const QString &text) const;
     /**
-     * Empties every cell of `blocks` that shows a text, in the grid and the table, raising one dataChanged
-     * per block instead of one per cell. Gives the undo entries of the last `keep` cells it emptied, in
-     * reading order (block by block, row by row): a history of that capacity keeps no more, so the texts
-     * of the other cells are never made.
+     * Empties every cell of `blocks` (grid rows) that shows a text, in the grid and the table, raising one
+     * dataChanged per block instead of one per cell. Gives the undo entries (file rows) of the last `keep`
+     * cells it emptied, in the grid's reading order (block by block, row by row): a history of that
+     * capacity keeps no more, so the texts of the other cells are never made.
      */
     QList<UndoCommand> clear_blocks(const QList<CellBlock> &blocks, long long keep);
     /** Whether the cell shows the empty text; made without the cell's text. */
@@ -73,6 +82,26 @@ public:
     /** Inserts one column of empty cells named `name` before `column`. */
     bool insert_named_column(int column, const QString &name);
 
+    // The row map (table_model_rows.cpp).
+    /**
+     * Shows the rows `view` gives for the table as it is now, in its order; a view without a filter and
+     * sort keys shows every row in file order. On a failure the grid stays as it was and the result
+     * holds the warning. Edits made later never re-apply it: a row shown stays shown until the next call.
+     */
+    RowViewResult apply_view(const RowView &view);
+    /** The filter and sort keys last applied; sort keys name columns by index and follow their columns. */
+    const RowView &row_view() const { return view_; }
+    /** Whether the grid shows a filtered or sorted view rather than every row in file order. */
+    bool has_view() const { return mapped_; }
+    /** The file row grid row `row` shows; -1 outside the grid. */
+    int file_row(int row) const;
+    /** The grid row that shows file row `row`; -1 when the grid does not show it. */
+    int grid_row(int row) const;
+    /** The number of rows in the table, shown or not. */
+    int file_row_count() const { return int(table_->row_count()); }
+    /** Inserts `count` rows of empty cells before file row `row`, shown from grid row `at` on. */
+    bool insert_file_rows(int at, int row, int count);
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     /** The shown text for the display and edit roles; nothing for other roles. */
@@ -80,24 +109,40 @@ public:
     /** Writes a shown text for the display and edit roles, as set_shown_text. */
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    /** Column names and their tooltips across the top; Qt's row numbers down the side. */
+    /** Column names and their tooltips across the top; down the side, each row's number in the file. */
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     /** Sets a column's tooltip; the names are the table's and change only with its columns. */
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
                        int role = Qt::EditRole) override;
 
-    /** Inserts `count` rows of empty cells before `row`. */
+    /**
+     * Inserts `count` rows of empty cells before grid row `row`: in the file before the row it shows, or
+     * after the last row shown when `row` is the grid's row count.
+     */
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    /** Removes the file rows that grid rows `row` to `row + count - 1` show. */
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     /** Inserts `count` columns of empty cells before `column`, named "NewColumn" and their position. */
     bool insertColumns(int column, int count, const QModelIndex &parent = QModelIndex()) override;
     bool removeColumns(int column, int count, const QModelIndex &parent = QModelIndex()) override;
+
+signals:
+    /** `count` rows were inserted into the table before file row `first`. */
+    void file_rows_inserted(int first, int count);
+    /** File rows `first` to `first + count - 1` were removed from the table. */
+    void file_rows_removed(int first, int count);
+    /** Cells of rows the grid does not show changed what they show; no dataChanged names them. */
+    void cells_changed_out_of_view();
 
 private:
     static quint64 key(int row, int column) { return quint64(quint32(row)) << 32 | quint32(column); }
     /** Moves the kept texts of rows (or columns) from `first` on by `count`; those of removed ones go. */
     void shift_shown_texts(bool rows, int first, int count);
     bool insert_columns(int column, const QStringList &names);
+    /** Moves the sort keys' columns from `first` on by `count`; a key whose column is removed goes. */
+    void shift_sort_columns(int first, int count);
+    /** Makes grid_rows_ the inverse of rows_. */
+    void index_grid_rows();
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */
@@ -106,4 +151,11 @@ private:
     QStringList tooltips_;
     /** The kind each column was read as, by position; none for a column read without rows or inserted. */
     QList<std::optional<ColumnKind>> column_kinds_;
+    /** Whether rows_ maps grid rows to file rows; without it grid rows are file rows. */
+    bool mapped_ = false;
+    /** The file row of each grid row, while mapped_. */
+    std::vector<int> rows_;
+    /** The grid row of each file row, -1 for one not shown, while mapped_. */
+    std::vector<int> grid_rows_;
+    RowView view_;
 };

@@ -44,6 +44,7 @@ EditorWindow::EditorWindow(QWidget *parent)
     unique_column_values = load_unique_column_values();
 
     create_menus();
+    _create_filter_bar();
     workspace_manager = std::make_unique<WorkspaceManager>();
     apply_initial_settings();
     update_window_title();
@@ -66,6 +67,12 @@ EditorWindow::EditorWindow(QWidget *parent)
     selection_status->setObjectName(u"selectionStatus"_s);
     statusBar()->addWidget(cell_status);
     statusBar()->addWidget(selection_status);
+    filter_status = new QLabel(this);
+    filter_status->setObjectName(u"filterStatus"_s);
+    sort_status = new QLabel(this);
+    sort_status->setObjectName(u"sortStatus"_s);
+    statusBar()->addPermanentWidget(filter_status);
+    statusBar()->addPermanentWidget(sort_status);
     modified_status = new QLabel(this);
     modified_status->setObjectName(u"modifiedStatus"_s);
     statusBar()->addPermanentWidget(modified_status);
@@ -219,6 +226,26 @@ void EditorWindow::create_menus()
     auto *show_all_action = new QAction(u"&Show All Columns"_s, this);
     connect(show_all_action, &QAction::triggered, this, &EditorWindow::show_all_columns);
     view_menu->addAction(show_all_action);
+
+    // The view's rows: which ones show and in what order; the file keeps its own order.
+    view_menu->addSeparator();
+    auto *filter_action = new QAction(u"Filter Rows…"_s, this);
+    filter_action->setShortcut(QKeySequence(u"Ctrl+Shift+F"_s));
+    connect(filter_action, &QAction::triggered, this, &EditorWindow::filter_rows);
+    view_menu->addAction(filter_action);
+    auto *clear_filter_action = new QAction(u"Clear Filter"_s, this);
+    connect(clear_filter_action, &QAction::triggered, this, &EditorWindow::clear_filter);
+    view_menu->addAction(clear_filter_action);
+    const std::initializer_list<std::pair<QString, void (EditorWindow::*)()>> sorts = {
+        {u"Sort Ascending"_s, &EditorWindow::sort_ascending},
+        {u"Sort Descending"_s, &EditorWindow::sort_descending},
+        {u"Clear Sort"_s, &EditorWindow::clear_sort},
+    };
+    for (const auto &[text, slot] : sorts) {
+        auto *action = new QAction(text, this);
+        connect(action, &QAction::triggered, this, slot);
+        view_menu->addAction(action);
+    }
 
     add_menu(u"&Settings"_s, {{u"&Settings..."_s, QKeySequence(), &EditorWindow::show_settings}});
     add_menu(

@@ -6,6 +6,7 @@
 #include "file_bindings.h"
 #include "file_parser.h"
 #include "prompter.h"
+#include "row_view.h"
 #include "save_review.h"
 #include "table_data.h"
 #include "ui_main_window.h"
@@ -37,6 +38,12 @@ struct CellBlock;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
+
+/** A row of the current document's table, counted in the file, where the grid's rows are counted on screen.
+ */
+struct FileRow {
+    int index = -1;
+};
 
 /** Holds the window's change tracking off while it lives, and turns it back on however it ends. */
 class TrackingPause {
@@ -132,9 +139,12 @@ public:
     void _close_all_active_editors();
     void _update_all_views_cache();
     // The current grid's cells. Every operation reads and writes grid cells through these, so none of
-    // them depends on how the model keeps its cells.
+    // them depends on how the model keeps its cells. An int row is the grid's row, the one the user sees
+    // there; while a filter or sort applies it shows another file row, which these look up.
     /** The current grid's model, or none without a grid. */
     TableModel *grid_model() const;
+    /** The file row the current grid's row `row` shows; -1 without a grid or outside it. */
+    FileRow file_row(int row) const;
     /** The text the current grid's cell shows; no value without a grid or outside it. */
     std::optional<QString> grid_text(int row, int col) const;
     /**
@@ -142,13 +152,20 @@ public:
      * which reaches change tracking unless `_tracking_changes` is off. False without a grid or outside it.
      */
     bool set_grid_text(int row, int col, const QString &text);
+    /** set_grid_text for the cell of a file row, which the grid may not show. */
+    bool set_grid_text(FileRow row, int col, const QString &text);
     /**
      * Writes `text` into the current document's table cell as entered (TableModel::entered_value),
      * keeping the text the grid shows. False without a grid or outside it.
      */
     bool store_cell_text(int row, int col, const QString &text);
+    bool store_cell_text(FileRow row, int col, const QString &text);
     /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
     bool store_cell_value(int row, int col, const CellValue &value);
+    bool store_cell_value(FileRow row, int col, const CellValue &value);
+    /** Records in the current document's history that the grid's cell changed from `old_text` to `new_text`.
+     */
+    void record_cell_change(int row, int col, const QString &old_text, const QString &new_text);
     /**
      * Empties the current grid's cells in `blocks`, grid and table together, recording one undo entry per
      * emptied cell as far as the history keeps them.
@@ -160,7 +177,8 @@ public:
     /** What saving writes for the current grid: the bytes of get_data_from_table(); no value without a grid.
      */
     std::optional<EncodeResult> _encode_grid() const;
-    /** Writes the cells an arithmetic operation changed into the grid and the table, untracked. */
+    /** Writes the cells (by file row) an arithmetic operation changed into the grid and the table, untracked.
+     */
     void _apply_math_outcome(const MathOutcome &outcome);
     /** What writing the current grid to a file came to. */
     struct GridWrite {
@@ -240,6 +258,23 @@ public:
     QLabel *modified_status = nullptr;
     /** Brings the status bar up to date with the current grid, now. */
     void _update_status_bar();
+
+    /** "Filtered: {shown} of {all} rows" while a filter applies to the current grid. */
+    QLabel *filter_status = nullptr;
+    /** "Sorted by {column} ↑" (↓ descending) while the current grid is sorted. */
+    QLabel *sort_status = nullptr;
+
+    // Filtered and sorted views (editor_window_view.cpp).
+    /** The bar above the grids that shows the current grid's filter, with a button that clears it. */
+    QWidget *filter_bar = nullptr;
+    QLabel *filter_bar_text = nullptr;
+    /**
+     * Shows the rows `view` gives in the current grid, keeping the current cell when its row stays in
+     * view. A filter that fails shows its warning and leaves the grid as it was; false then.
+     */
+    bool _apply_row_view(const RowView &view);
+    /** Brings the filter bar and the view's status texts up to date with the current grid. */
+    void _update_view_status();
 
     /** The Go to Column or Go to Row popup while it is open. */
     QPointer<GoToPopup> go_to_popup;
@@ -347,6 +382,16 @@ public slots:
     void go_to_column(int column);
     /** Makes the cell of the zero-based file row `row` in the current column current, and shows it. */
     void go_to_row(int row);
+    /** Asks for a condition and shows only the rows of the current grid where it holds. */
+    void filter_rows();
+    /** Shows every row again, keeping the sort. */
+    void clear_filter();
+    /** Sorts the current grid's rows by the current cell's column, smallest first. */
+    void sort_ascending();
+    /** Sorts the current grid's rows by the current cell's column, largest first. */
+    void sort_descending();
+    /** Shows the rows in file order again, keeping the filter. */
+    void clear_sort();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -356,11 +401,17 @@ protected:
 
 private:
     void create_menus();
+    /** The filter bar above the document tabs, hidden until a grid is filtered. */
+    void _create_filter_bar();
     /** The path of the document whose grid shows `model`, or an empty text. */
     QString _path_for_model(const QAbstractItemModel *model) const;
     /** Tracks one changed cell of the grid of the document at `path`. */
     void _track_cell_change(TableModel &model, const QString &path, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
+    /** Sorts the current grid by the current cell's column, keeping the filter. */
+    void _sort_current_column(bool descending);
+    /** Keeps the current document's history on its cells as rows and columns of `model` come and go. */
+    void _shift_history_with(TableModel *model);
     /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
     void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);

@@ -45,6 +45,7 @@ void EditorWindow::_track_modifications(TableModel *model)
             _set_modified(path, true);
     };
     connect(model, &QAbstractItemModel::dataChanged, this, mark);
+    connect(model, &TableModel::cells_changed_out_of_view, this, mark);
     connect(model, &QAbstractItemModel::rowsInserted, this, mark);
     connect(model, &QAbstractItemModel::rowsRemoved, this, mark);
     connect(model, &QAbstractItemModel::columnsInserted, this, mark);

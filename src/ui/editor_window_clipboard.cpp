@@ -120,7 +120,6 @@ void EditorWindow::paste_selection()
         std::min<qsizetype>(block.width(), model->columnCount() - anchor.column());
     {
         TrackingPause pause(_tracking_changes);
-        UndoStack &history = undo_stack();
         for (qsizetype r = 0; r < rows_fitting; ++r) {
             const int row = anchor.row() + int(r);
             const QStringList &fields = block.rows.at(r);
@@ -129,7 +128,7 @@ void EditorWindow::paste_selection()
                 const std::optional<QString> old_text = grid_text(row, col);
                 if (!old_text || *old_text == fields.at(c))
                     continue;
-                history.push({row, col, *old_text, fields.at(c)});
+                record_cell_change(row, col, *old_text, fields.at(c));
                 set_grid_text(row, col, fields.at(c));
                 store_cell_text(row, col, fields.at(c));
             }
@@ -207,7 +206,7 @@ void EditorWindow::select_column(int column)
         // Runs of non-empty cells, each one range.
         int first = -1;
         for (int row = 0; row <= rows; ++row) {
-            const bool filled = row < rows && !model->shown_text(row, col).isEmpty();
+            const bool filled = row < rows && !grid_text(row, col).value_or(QString()).isEmpty();
             if (filled && first < 0)
                 first = row;
             if (!filled && first >= 0) {

@@ -10,9 +10,10 @@
 
 namespace {
 
-bool holds_cell(const TableModel *model, int row, int col)
+bool holds_cell(const TableModel *model, FileRow row, int col)
 {
-    return model && row >= 0 && col >= 0 && row < model->rowCount() && col < model->columnCount();
+    return model && row.index >= 0 && col >= 0 && row.index < model->file_row_count() &&
+           col < model->columnCount();
 }
 
 } // namespace
@@ -30,36 +31,65 @@ TableModel *EditorWindow::grid_model() const
     return view ? qobject_cast<TableModel *>(view->model()) : nullptr;
 }
 
+FileRow EditorWindow::file_row(int row) const
+{
+    const TableModel *model = grid_model();
+    return {model ? model->file_row(row) : -1};
+}
+
 std::optional<QString> EditorWindow::grid_text(int row, int col) const
 {
     const TableModel *model = grid_model();
-    if (!holds_cell(model, row, col))
+    const FileRow shown = file_row(row);
+    if (!holds_cell(model, shown, col))
         return std::nullopt;
-    return model->shown_text(row, col);
+    return model->shown_text(shown.index, col);
 }
 
 bool EditorWindow::set_grid_text(int row, int col, const QString &text)
 {
+    return set_grid_text(file_row(row), col, text);
+}
+
+bool EditorWindow::set_grid_text(FileRow row, int col, const QString &text)
+{
     TableModel *model = grid_model();
-    return holds_cell(model, row, col) && model->set_shown_text(row, col, text);
+    return holds_cell(model, row, col) && model->set_shown_text(row.index, col, text);
 }
 
 bool EditorWindow::store_cell_text(int row, int col, const QString &text)
 {
+    return store_cell_text(file_row(row), col, text);
+}
+
+bool EditorWindow::store_cell_text(FileRow row, int col, const QString &text)
+{
     TableModel *model = grid_model();
     if (!holds_cell(model, row, col))
         return false;
-    model->store_value(row, col, model->entered_value(col, text));
+    model->store_value(row.index, col, model->entered_value(col, text));
     return true;
 }
 
 bool EditorWindow::store_cell_value(int row, int col, const CellValue &value)
 {
+    return store_cell_value(file_row(row), col, value);
+}
+
+bool EditorWindow::store_cell_value(FileRow row, int col, const CellValue &value)
+{
     TableModel *model = grid_model();
     if (!holds_cell(model, row, col))
         return false;
-    model->store_value(row, col, value);
+    model->store_value(row.index, col, value);
     return true;
+}
+
+void EditorWindow::record_cell_change(int row, int col, const QString &old_text, const QString &new_text)
+{
+    // By file row: the entry must find its cell again after the grid's rows are filtered or sorted anew.
+    if (const FileRow cell = file_row(row); cell.index >= 0)
+        undo_stack().push({cell.index, col, old_text, new_text});
 }
 
 void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
@@ -94,8 +124,9 @@ void EditorWindow::on_item_changed(const QModelIndex &top_left, const QModelInde
     if (!model)
         return;
     for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
-        for (int col = top_left.column(); col <= bottom_right.column(); ++col)
-            _track_cell_change(*model, path, row, col);
+        const int shown = model->file_row(row);
+        for (int col = top_left.column(); col <= bottom_right.column() && shown >= 0; ++col)
+            _track_cell_change(*model, path, shown, col);
     }
 }
 
@@ -118,9 +149,48 @@ void EditorWindow::_apply_history_entry(const std::optional<UndoCommand> &entry,
         return;
     _tracking_changes = false;
     const QString &text = forward ? entry->new_value : entry->old_value;
-    if (set_grid_text(entry->row, entry->col, text))
-        store_cell_text(entry->row, entry->col, text);
+    const FileRow row{entry->row};
+    const bool applied = set_grid_text(row, entry->col, text);
+    if (applied)
+        store_cell_text(row, entry->col, text);
     _tracking_changes = true;
+
+    // In a filtered or sorted grid the cell may lie anywhere: the user is shown what changed. A row the
+    // grid no longer shows is changed all the same.
+    CleanTableView *view = tableView;
+    const TableModel *model = grid_model();
+    if (!applied || !view || !model || !model->has_view())
+        return;
+    if (const int shown = model->grid_row(entry->row); shown >= 0)
+        view->_move_to(model->index(shown, entry->col), false);
+}
+
+void EditorWindow::_shift_history_with(TableModel *model)
+{
+    // Every way rows and columns come and go passes through the model, so the history follows its
+    // notifications, in file rows, rather than each operation.
+    auto history = [this, model]() -> UndoStack * {
+        const QString path = _path_for_model(model);
+        return path.isEmpty() ? nullptr : &undo_histories.history_for(path);
+    };
+    connect(model, &TableModel::file_rows_inserted, this, [history](int first, int count) {
+        if (UndoStack *stack = history())
+            stack->shift_rows(first, count);
+    });
+    connect(model, &TableModel::file_rows_removed, this, [history](int first, int count) {
+        if (UndoStack *stack = history())
+            stack->shift_rows(first, -count);
+    });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [history](const QModelIndex &, int first, int last) {
+                if (UndoStack *stack = history())
+                    stack->shift_columns(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::columnsRemoved, this,
+            [history](const QModelIndex &, int first, int last) {
+                if (UndoStack *stack = history())
+                    stack->shift_columns(first, -(last - first + 1));
+            });
 }
 
 void EditorWindow::undo()

@@ -7,21 +7,24 @@
 #include "table_model.h"
 
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 /** Opens a popup for `target` over the top middle of `view`'s cells; the popup, or none without a model. */
 GoToPopup *open_popup(GoToPopup::Target target, CleanTableView *view, QWidget *parent)
 {
-    const QAbstractItemModel *model = view->model();
+    const auto *model = qobject_cast<const TableModel *>(view->model());
     if (!model)
         return nullptr;
     QStringList names;
     for (int column = 0; column < model->columnCount(); ++column)
         names.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-    auto *popup = new GoToPopup(target, names, model->rowCount(), parent);
+    auto *popup = new GoToPopup(target, names, model->file_row_count(), parent);
     popup->adjustSize();
     const QWidget *cells = view->viewport();
     popup->move(cells->mapToGlobal(QPoint(std::max(0, (cells->width() - popup->width()) / 2), 8)));
@@ -77,8 +80,15 @@ void EditorWindow::go_to_column(int column)
 void EditorWindow::go_to_row(int row)
 {
     CleanTableView *view = tableView;
-    const QAbstractItemModel *model = view ? view->model() : nullptr;
-    if (!model || row < 0 || row >= model->rowCount() || model->columnCount() == 0)
+    const TableModel *model = grid_model();
+    if (!view || !model || model->columnCount() == 0)
+        return;
+    if (model->has_view() && row >= 0 && row < model->file_row_count() && model->grid_row(row) < 0) {
+        statusBar()->showMessage(u"Row %1 is hidden by the filter"_s.arg(row + 1), 5000);
+        return;
+    }
+    row = model->grid_row(row);
+    if (row < 0)
         return;
     int column = std::max(0, view->currentIndex().column());
     // Without a current cell, the row is shown from its first column the user can see.

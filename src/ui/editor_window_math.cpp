@@ -1,5 +1,6 @@
 // Arithmetic on the selected cells and on whole columns where a condition holds. The window reads the
 // selection, asks for the operand, and writes what the core computed; neither operation is undoable.
+// Conditional arithmetic reads and changes every row of the table, shown in the grid or not.
 
 #include "editor_window.h"
 
@@ -24,10 +25,12 @@ void EditorWindow::handle_math_action(const QString &action)
             return;
     }
 
+    // Named by file row, as conditional arithmetic names the cells it changes.
     std::vector<SelectedCell> cells;
     cells.reserve(size_t(selected.size()));
     for (const QModelIndex &index : selected)
-        cells.push_back({index.row(), index.column(), grid_text(index.row(), index.column())});
+        cells.push_back(
+            {file_row(index.row()).index, index.column(), grid_text(index.row(), index.column())});
     _apply_math_outcome(apply_math_to_cells(action, operand, cells));
 }
 
@@ -52,7 +55,8 @@ void EditorWindow::_apply_math_outcome(const MathOutcome &outcome)
     const TrackingPause untracked(_tracking_changes);
     for (const MathCellChange &change : outcome.changes) {
         // Without a grid item there the cell is left as it is.
-        if (set_grid_text(int(change.row), int(change.column), change.text))
-            store_cell_value(int(change.row), int(change.column), change.value);
+        const FileRow row{int(change.row)};
+        if (set_grid_text(row, int(change.column), change.text))
+            store_cell_value(row, int(change.column), change.value);
     }
 }

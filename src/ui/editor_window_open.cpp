@@ -255,9 +255,11 @@ void EditorWindow::display_data_in_table()
 
     if (current_file_path) {
         undo_histories.history_for(*current_file_path).clear();
-        structural_edits.insert(*current_file_path, StructuralEdits(model->rowCount(), model->columnCount()));
+        structural_edits.insert(*current_file_path,
+                                StructuralEdits(model->file_row_count(), model->columnCount()));
         _track_structural_edits(model);
     }
+    _shift_history_with(model);
     _apply_value_list_delegates();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);

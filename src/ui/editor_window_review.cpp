@@ -20,16 +20,15 @@ void EditorWindow::_track_structural_edits(TableModel *model)
         const auto found = structural_edits.find(_path_for_model(model));
         return found == structural_edits.end() ? nullptr : &*found;
     };
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [record](const QModelIndex &, int first, int last) {
-                if (StructuralEdits *edits = record())
-                    edits->insert_rows(first, last - first + 1);
-            });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [record](const QModelIndex &, int first, int last) {
-                if (StructuralEdits *edits = record())
-                    edits->remove_rows(first, last - first + 1);
-            });
+    // Rows by their place in the file, which is what the record compares with.
+    connect(model, &TableModel::file_rows_inserted, this, [record](int first, int count) {
+        if (StructuralEdits *edits = record())
+            edits->insert_rows(first, count);
+    });
+    connect(model, &TableModel::file_rows_removed, this, [record](int first, int count) {
+        if (StructuralEdits *edits = record())
+            edits->remove_rows(first, count);
+    });
     connect(model, &QAbstractItemModel::columnsInserted, this,
             [record](const QModelIndex &, int first, int last) {
                 if (StructuralEdits *edits = record())
@@ -72,8 +71,8 @@ void EditorWindow::_review_document(const QString &path)
         return;
     }
     const StructuralEdits edits =
-        structural_edits.value(path, StructuralEdits(model->rowCount(), model->columnCount()));
-    const SavedTexts saved{model->table()->columns(), model->rowCount(),
+        structural_edits.value(path, StructuralEdits(model->file_row_count(), model->columnCount()));
+    const SavedTexts saved{model->table()->columns(), model->file_row_count(),
                            [model](qsizetype r, qsizetype c, QString &storage) -> const QString & {
                                storage = model->shown_text(int(r), int(c));
                                return storage;

@@ -87,7 +87,8 @@ void EditorWindow::save_file()
     if (write.written) {
         print_line(u"File saved: "_s + path);
         _set_modified(path, false);
-        structural_edits.insert(path, StructuralEdits(grid_model()->rowCount(), grid_model()->columnCount()));
+        structural_edits.insert(path,
+                                StructuralEdits(grid_model()->file_row_count(), grid_model()->columnCount()));
         _watch_document(path);
     }
     _report_grid_write(path, write);
@@ -138,7 +139,8 @@ void EditorWindow::save_file_as()
     if (write.written) {
         print_line(u"File saved as: "_s + path);
         _set_modified(path, false);
-        structural_edits.insert(path, StructuralEdits(grid_model()->rowCount(), grid_model()->columnCount()));
+        structural_edits.insert(path,
+                                StructuralEdits(grid_model()->file_row_count(), grid_model()->columnCount()));
         _watch_document(path);
     }
     _report_grid_write(path, write);

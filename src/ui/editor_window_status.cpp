@@ -23,6 +23,11 @@ void EditorWindow::_watch_selection(CleanTableView *view)
     connect(selection, &QItemSelectionModel::currentChanged, this, schedule);
     connect(view->model(), &QAbstractItemModel::dataChanged, this, schedule);
     connect(view->model(), &QAbstractItemModel::headerDataChanged, this, schedule);
+    // The view's counts change with the rows shown, and its sort key's name with the columns.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(view->model(), signal, this, schedule);
+    connect(view->model(), &QAbstractItemModel::modelReset, this, schedule);
 }
 
 void EditorWindow::_update_status_bar()
@@ -33,15 +38,17 @@ void EditorWindow::_update_status_bar()
     QItemSelectionModel *selection = view ? view->selectionModel() : nullptr;
     modified_status->setText(current_file_path && is_modified(*current_file_path) ? u"Unsaved changes"_s
                                                                                   : QString());
+    _update_view_status();
     if (!model || !selection) {
         cell_status->clear();
         selection_status->clear();
         return;
     }
 
+    // The row is named by its number in the file, as the row header shows it.
     const QModelIndex current = selection->currentIndex();
     cell_status->setText(
-        current.isValid() ? current_cell_label(current.row(), current.column(),
+        current.isValid() ? current_cell_label(model->file_row(current.row()), current.column(),
                                                model->headerData(current.column(), Qt::Horizontal).toString())
                           : QString());
 
@@ -61,8 +68,9 @@ void EditorWindow::_update_status_bar()
     } else {
         for (const QItemSelectionRange &range : ranges) {
             for (int row = range.top(); row <= range.bottom(); ++row) {
+                const int shown = model->file_row(row);
                 for (int col = range.left(); col <= range.right(); ++col)
-                    summary.add(model->shown_text(row, col));
+                    summary.add(model->shown_text(shown, col));
             }
         }
     }

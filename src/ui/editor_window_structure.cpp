@@ -1,5 +1,7 @@
 // Inserting and deleting rows and columns of the current document. The grid's model changes the table
-// with it; the undo history is moved along so that its entries stay on their cells.
+// with it, and the undo history follows the model's notifications so that its entries stay on their
+// cells. In a filtered or sorted grid a row goes in next to the row it is inserted at, in the file as
+// on screen.
 
 #include "editor_window.h"
 
@@ -21,6 +23,20 @@ QString default_column_name(int position)
 
 } // namespace
 
+namespace {
+
+/** Inserts `count` rows next to grid row `row`, above or below it; the file row of the first, or -1. */
+int insert_rows_beside(TableModel &model, int row, bool below, int count)
+{
+    const int file_row = model.file_row(row);
+    if (file_row < 0 || count < 1)
+        return -1;
+    const int before = below ? file_row + 1 : file_row;
+    return model.insert_file_rows(below ? row + 1 : row, before, count) ? before : -1;
+}
+
+} // namespace
+
 void EditorWindow::_insert_row_at_position(int position)
 {
     TableModel *model = grid_model();
@@ -28,24 +44,31 @@ void EditorWindow::_insert_row_at_position(int position)
         return;
     position = std::clamp(position, 0, model->rowCount());
     model->insertRows(position, 1);
-    undo_stack().shift_rows(position, 1);
     print_line(u"Inserted new row at position %1"_s.arg(position));
 }
 
 void EditorWindow::insert_row_above()
 {
-    if (const QModelIndex current = _current_cell(); current.isValid())
-        _insert_row_at_position(current.row());
-    else
+    TableModel *model = grid_model();
+    const QModelIndex current = _current_cell();
+    if (!current.isValid()) {
         _insert_first_row();
+        return;
+    }
+    if (const int position = model ? insert_rows_beside(*model, current.row(), false, 1) : -1; position >= 0)
+        print_line(u"Inserted new row at position %1"_s.arg(position));
 }
 
 void EditorWindow::insert_row_below()
 {
-    if (const QModelIndex current = _current_cell(); current.isValid())
-        _insert_row_at_position(current.row() + 1);
-    else
+    TableModel *model = grid_model();
+    const QModelIndex current = _current_cell();
+    if (!current.isValid()) {
         _insert_first_row();
+        return;
+    }
+    if (const int position = model ? insert_rows_beside(*model, current.row(), true, 1) : -1; position >= 0)
+        print_line(u"Inserted new row at position %1"_s.arg(position));
 }
 
 void EditorWindow::_insert_first_row()
@@ -67,9 +90,9 @@ void EditorWindow::insert_rows_above(int count)
         return;
     // One insertion of the whole block gives the rows that inserting one at a time would, without moving
     // the rows below once per new row.
-    const int position = current.row();
-    model->insertRows(position, count);
-    undo_stack().shift_rows(position, count);
+    const int position = insert_rows_beside(*model, current.row(), false, count);
+    if (position < 0)
+        return;
     for (int i = 0; i < count; ++i)
         print_line(u"Inserted new row at position %1"_s.arg(position));
     print_line(u"Inserted %1 rows above %2"_s.arg(count).arg(position));
@@ -81,12 +104,12 @@ void EditorWindow::insert_rows_below(int count)
     TableModel *model = grid_model();
     if (!current.isValid() || !model || count < 1)
         return;
-    const int row = current.row();
-    model->insertRows(row + 1, count);
-    undo_stack().shift_rows(row + 1, count);
+    const int position = insert_rows_beside(*model, current.row(), true, count);
+    if (position < 0)
+        return;
     for (int i = 0; i < count; ++i)
-        print_line(u"Inserted new row at position %1"_s.arg(row + 1 + i));
-    print_line(u"Inserted %1 rows below %2"_s.arg(count).arg(row));
+        print_line(u"Inserted new row at position %1"_s.arg(position + i));
+    print_line(u"Inserted %1 rows below %2"_s.arg(count).arg(position - 1));
 }
 
 void EditorWindow::delete_row()
@@ -111,7 +134,6 @@ void EditorWindow::delete_row()
             ++run;
         }
         model->removeRows(first, run);
-        undo_stack().shift_rows(first, -run);
     }
     print_line(u"Deleted %1 row(s)"_s.arg(count));
 }
@@ -128,7 +150,6 @@ void EditorWindow::_insert_column_at_position(int position)
         return;
     const QString name = typed->trimmed();
     model->insert_named_column(position, name);
-    undo_stack().shift_columns(position, 1);
     print_line(u"Inserted new column '%1' at position %2"_s.arg(name).arg(position));
 }
 
@@ -139,7 +160,6 @@ void EditorWindow::_insert_n_columns(int position, int count)
         return;
     position = std::clamp(position, 0, model->columnCount());
     model->insertColumns(position, count);
-    undo_stack().shift_columns(position, count);
 }
 
 void EditorWindow::insert_column_left()
@@ -186,6 +206,5 @@ void EditorWindow::delete_column()
                                u"Are you sure you want to delete column '%1'?"_s.arg(name)))
         return;
     model->removeColumns(column, 1);
-    undo_stack().shift_columns(column, -1);
     print_line(u"Deleted column '%1'"_s.arg(name));
 }

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -186,9 +188,11 @@ ordered_json EditorWindow::_capture_table_state(const CleanTableView *view)
     for (int c = 0; c < columns; ++c)
         widths.append(view->horizontalHeader()->sectionSize(c));
 
+    // The current cell by its row in the file: a filter or sort is not part of the state.
     ordered_json current = nullptr;
-    if (const QModelIndex index = view->currentIndex(); index.isValid())
-        current = {{"row", index.row()}, {"col", index.column()}};
+    const auto *model = qobject_cast<const TableModel *>(view->model());
+    if (const QModelIndex index = view->currentIndex(); index.isValid() && model)
+        current = {{"row", model->file_row(index.row())}, {"col", index.column()}};
     return {{"column_widths", column_width_record(widths)},
             {"h_scroll", view->horizontalScrollBar()->value()},
             {"v_scroll", view->verticalScrollBar()->value()},
@@ -216,8 +220,9 @@ void EditorWindow::_restore_table_state(const ordered_json &state)
     if (current.is_object()) {
         const std::optional<long long> row = setting_as_whole_number(current.value("row", ordered_json()));
         const std::optional<long long> col = setting_as_whole_number(current.value("col", ordered_json()));
-        if (row && col && *row >= 0 && *col >= 0) {
-            const QModelIndex index = view->model()->index(int(*row), int(*col));
+        const auto *model = qobject_cast<const TableModel *>(view->model());
+        if (row && col && *row >= 0 && *col >= 0 && *row <= INT_MAX && model) {
+            const QModelIndex index = model->index(model->grid_row(int(*row)), int(*col));
             view->setCurrentIndex(index);
             if (index.isValid())
                 view->scrollTo(index);

@@ -26,6 +26,8 @@ private slots:
     void headers();
     void shown_table_holds_the_shown_texts();
     void table_without_columns_keeps_its_rows();
+    void row_map_follows_rows_data();
+    void row_map_follows_rows();
 };
 
 namespace {
@@ -278,6 +280,67 @@ void TestTableModel::table_without_columns_keeps_its_rows()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.shown_table().row_count(), 2);
     QCOMPARE(model.shown_table().column_count(), 0);
+}
+
+void TestTableModel::row_map_follows_rows_data()
+{
+    // Five rows numbered 0 to 4; the view sorted by n descending without the rows where n == 2 shows
+    // file rows 4, 3, 1, 0 as grid rows 0 to 3.
+    QTest::addColumn<QString>("change"); // "insert" or "remove" at a grid row
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("shown"); // n of each grid row, "" for a new row
+    QTest::addColumn<QList<int>>("file_rows");
+    QTest::addColumn<QStringList>("file"); // n of each file row
+
+    QTest::newRow("insert before a grid row")
+        << u"insert"_s << 1 << 2 << QStringList{u"4"_s, u""_s, u""_s, u"3"_s, u"1"_s, u"0"_s}
+        << QList<int>{6, 3, 4, 5, 1, 0} << QStringList{u"0"_s, u"1"_s, u"2"_s, u""_s, u""_s, u"3"_s, u"4"_s};
+    QTest::newRow("insert after the last grid row")
+        << u"insert"_s << 4 << 1 << QStringList{u"4"_s, u"3"_s, u"1"_s, u"0"_s, u""_s}
+        << QList<int>{5, 4, 2, 0, 1} << QStringList{u"0"_s, u""_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+    QTest::newRow("remove grid rows apart in the file")
+        << u"remove"_s << 1 << 2 << QStringList{u"4"_s, u"0"_s} << QList<int>{2, 0}
+        << QStringList{u"0"_s, u"2"_s, u"4"_s};
+    QTest::newRow("remove every grid row")
+        << u"remove"_s << 0 << 4 << QStringList{} << QList<int>{} << QStringList{u"2"_s};
+}
+
+void TestTableModel::row_map_follows_rows()
+{
+    QFETCH(QString, change);
+    QFETCH(int, row);
+    QFETCH(int, count);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<int>, file_rows);
+    QFETCH(QStringList, file);
+
+    std::vector<CellValue> cells;
+    for (qint64 n = 0; n < 5; ++n)
+        cells.push_back(n);
+    TableModel model(std::make_shared<TableData>(QStringList{u"n"_s}, std::move(cells)));
+    QCOMPARE(model.apply_view({u"n != 2"_s, {SortKey{qsizetype(0), true}}}).status, RowViewStatus::Ok);
+    QSignalSpy inserted(&model, &TableModel::file_rows_inserted);
+    QSignalSpy removed(&model, &TableModel::file_rows_removed);
+    QVERIFY(change == u"insert"_s ? model.insertRows(row, count) : model.removeRows(row, count));
+
+    QCOMPARE(column(model, 0), shown);
+    QList<int> rows;
+    QStringList numbers;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        rows.append(model.file_row(r));
+        QCOMPARE(model.grid_row(model.file_row(r)), r);
+        QCOMPARE(model.headerData(r, Qt::Vertical).toInt(), model.file_row(r) + 1);
+    }
+    for (int r = 0; r < model.file_row_count(); ++r)
+        numbers.append(model.shown_text(r, 0));
+    QCOMPARE(rows, file_rows);
+    QCOMPARE(numbers, file);
+    // The file's rows are reported once each, as the table saw them go.
+    int reported = 0;
+    for (const QList<QVariant> &signal : change == u"insert"_s ? inserted : removed)
+        reported += signal.at(1).toInt();
+    QCOMPARE(reported, count);
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)

@@ -121,7 +121,7 @@ public:
         }
     }
 
-    /** The current grid's texts, row by row. */
+    /** The current grid's texts, row by row as the grid shows them. */
     QList<QStringList> grid_rows() const
     {
         QList<QStringList> rows;
@@ -129,7 +129,7 @@ public:
         for (int row = 0; model && row < model->rowCount(); ++row) {
             QStringList texts;
             for (int col = 0; col < model->columnCount(); ++col)
-                texts.append(model->shown_text(row, col));
+                texts.append(window->grid_text(row, col).value_or(QString()));
             rows.append(texts);
         }
         return rows;

@@ -213,7 +213,13 @@ void TestEditorWindow::menus_data()
                                          entry(u"Go to &Row…"_s, u"Ctrl+Shift+G"_s),
                                          u"-"_s,
                                          entry(u"&Hide Column"_s, QString()),
-                                         entry(u"&Show All Columns"_s, QString())};
+                                         entry(u"&Show All Columns"_s, QString()),
+                                         u"-"_s,
+                                         entry(u"Filter Rows…"_s, u"Ctrl+Shift+F"_s),
+                                         entry(u"Clear Filter"_s, QString()),
+                                         entry(u"Sort Ascending"_s, QString()),
+                                         entry(u"Sort Descending"_s, QString()),
+                                         entry(u"Clear Sort"_s, QString())};
     QTest::newRow("Settings") << u"&Settings"_s << QStringList{entry(u"&Settings..."_s, QString())};
     QTest::newRow("Workspace") << u"&Workspace"_s
                                << QStringList{entry(u"&Save Workspace..."_s, u"Ctrl+Shift+S"_s),
