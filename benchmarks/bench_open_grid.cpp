@@ -24,14 +24,19 @@ void BM_OpenIntoGrid(benchmark::State &state)
         window.show();
         QApplication::processEvents();
         double peak = 0;
+        double bytes_per_cell = 0;
         for (auto _ : state) {
             window._load_file_path(table.path());
             QApplication::processEvents();
             state.PauseTiming();
             // Closing builds a table of the grid's texts, which is no part of opening: the peak is taken
             // before the first close.
-            if (peak == 0)
+            if (peak == 0) {
                 peak = peak_rss_mib();
+                const TableData &cells = *window.data_frame;
+                bytes_per_cell =
+                    double(cells.memory_bytes()) / double(cells.row_count() * cells.column_count());
+            }
             window.on_tab_close(0);
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -39,6 +44,7 @@ void BM_OpenIntoGrid(benchmark::State &state)
             state.ResumeTiming();
         }
         state.counters["peak_rss_MiB"] = peak;
+        state.counters["bytes_per_cell"] = bytes_per_cell;
     }
 }
 
