@@ -215,9 +215,14 @@ bool shows_other_text(const TableColumn &column, std::string_view field, TableEn
         return !is_integer_text(field, column.whole_at(row));
     case ColumnKind::UInt:
         return !is_integer_text(field, column.unsigned_at(row));
-    case ColumnKind::Float:
-    case ColumnKind::Bool:
+    case ColumnKind::Float: {
+        char buffer[kRealChars];
+        if (const char *end = real_text_chars(column.real_at(row), buffer))
+            return field != std::string_view(buffer, size_t(end - buffer));
         return cell_text(column.value(row)) != QLatin1StringView(field.data(), qsizetype(field.size()));
+    }
+    case ColumnKind::Bool:
+        return field != (column.truth_at(row) ? "1" : "0");
     case ColumnKind::Text:
         break;
     }
