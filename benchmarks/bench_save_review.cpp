@@ -32,7 +32,8 @@ void BM_ReviewChanges(benchmark::State &state)
                            [&model](qsizetype r, qsizetype c, QString &storage) -> const QString & {
                                storage = model.shown_text(int(r), int(c));
                                return storage;
-                           }};
+                           },
+                           model.table().get(), model.shown_text_overrides()};
     size_t listed = 0;
     // Wall-clock parts of the last run: the read, the listing, and showing the list.
     double read_ms = 0;

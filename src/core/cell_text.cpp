@@ -197,6 +197,32 @@ bool text_surely_shown_as_is(std::string_view utf8)
            !((first == 'n' || first == 'N') && (second == 'a' || second == 'A'));
 }
 
+std::optional<std::string_view> quick_cell_text(const TableColumn &column, qsizetype row,
+                                                char (&buffer)[kRealChars])
+{
+    if (column.has_irregular_cells() && !column.holds_own_kind(row))
+        return std::nullopt;
+    const auto made = [&buffer](const char *end) { return std::string_view(buffer, size_t(end - buffer)); };
+    switch (column.kind()) {
+    case ColumnKind::Int:
+        return made(std::to_chars(buffer, buffer + kRealChars, column.whole_at(row)).ptr);
+    case ColumnKind::UInt:
+        return made(std::to_chars(buffer, buffer + kRealChars, column.unsigned_at(row)).ptr);
+    case ColumnKind::Float:
+        if (const char *end = real_text_chars(column.real_at(row), buffer))
+            return made(end);
+        return std::nullopt;
+    case ColumnKind::Bool:
+        return column.truth_at(row) ? "1" : "0";
+    case ColumnKind::Text:
+        break;
+    }
+    const std::string_view text = column.utf8_at(row);
+    if (text_surely_shown_as_is(text))
+        return text;
+    return std::nullopt;
+}
+
 QString cell_text(const CellValue &value)
 {
     return std::visit(

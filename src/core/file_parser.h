@@ -129,6 +129,14 @@ char *real_text_chars(double value, char *out);
 bool text_surely_shown_as_is(std::string_view utf8);
 
 /**
+ * The cell text of a column's cell as UTF-8, when it follows from the stored bytes alone: a number, a
+ * truth value, or a text shown as it stands. `buffer` holds it when it is made. No value otherwise,
+ * and the caller takes cell_text.
+ */
+std::optional<std::string_view> quick_cell_text(const TableColumn &column, qsizetype row,
+                                                char (&buffer)[kRealChars]);
+
+/**
  * The table a grid shows for `table` and an unedited save writes: the same columns and rows, every cell
  * its cell text.
  */

@@ -104,6 +104,19 @@ QString saved_line(const SavedTexts &saved, qsizetype row)
     return fields.join(u'\t');
 }
 
+// Whether a saved cell's text is the file's, told from the bytes when they tell it.
+bool same_as_file(const SavedTexts &saved, qsizetype r, qsizetype c, const TableColumn &file_column,
+                  qsizetype f)
+{
+    if (saved.shown && saved.shown(r, c))
+        return false; // a text of its own: compared by the general path
+    if (file_column.kind() != ColumnKind::Text || !file_column.holds_own_kind(f))
+        return false;
+    char buffer[kRealChars];
+    const std::optional<std::string_view> text = quick_cell_text(saved.table->column_cells(c), r, buffer);
+    return text && *text == file_column.utf8_at(f);
+}
+
 } // namespace
 
 std::vector<SaveChange> save_changes(const TableData &file_values, const TableData &file_texts,
@@ -164,6 +177,8 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
         for (qsizetype c = 0; c < saved.columns.size(); ++c) {
             const qsizetype fc = file_column_of[size_t(c)];
             if (fc < 0)
+                continue;
+            if (saved.table && same_as_file(saved, r, c, file_texts.column_cells(fc), f))
                 continue;
             const QString &text = saved.text_at(r, c, storage);
             const CellValue &file_cell = file_texts.cell(f, fc);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // What saving a document would change in its file: the cells whose text differs, and the rows and
 // columns inserted or deleted since the file was read or saved.
 
@@ -83,6 +81,13 @@ struct SavedTexts {
     QStringList columns;
     qsizetype rows = 0;
     CellTextSource text_at;
+    /**
+     * When set, the cell texts of this table are saved wherever `shown` gives no text (or is empty), as
+     * `text_at` gives them too; cells whose texts follow from the stored bytes are then compared without
+     * making a text.
+     */
+    const TableData *table = nullptr;
+    ShownTextLookup shown = {};
 };
 
 /**

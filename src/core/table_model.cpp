@@ -166,14 +166,19 @@ const std::shared_ptr<TableData> &TableModel::fold_shown_texts()
     return table_;
 }
 
-EncodeResult TableModel::encode_shown() const
+ShownTextLookup TableModel::shown_text_overrides() const
 {
     if (shown_texts_.isEmpty())
-        return encode_shown_table(*table_);
-    return encode_shown_table(*table_, [this](qsizetype r, qsizetype c) -> const QString * {
+        return {};
+    return [this](qsizetype r, qsizetype c) -> const QString * {
         const auto kept = shown_texts_.constFind(key(int(r), int(c)));
         return kept != shown_texts_.cend() ? &*kept : nullptr;
-    });
+    };
+}
+
+EncodeResult TableModel::encode_shown() const
+{
+    return encode_shown_table(*table_, shown_text_overrides());
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const

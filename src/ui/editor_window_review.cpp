@@ -76,7 +76,8 @@ void EditorWindow::_review_document(const QString &path)
                            [model](qsizetype r, qsizetype c, QString &storage) -> const QString & {
                                storage = model->shown_text(int(r), int(c));
                                return storage;
-                           }};
+                           },
+                           model->table().get(), model->shown_text_overrides()};
     std::vector<SaveChange> changes = save_changes(file->table, *file->file_texts, saved, edits);
     // The file's tables can be large; they go before the list is shown.
     file.reset();

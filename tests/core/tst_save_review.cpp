@@ -137,6 +137,10 @@ void TestSaveReview::changes()
                                return storage;
                            }};
     QCOMPARE(described(save_changes(disk.table, *disk.file_texts, saved, record)), expected);
+    // Told from the stored bytes where they tell it, the list is the same.
+    SavedTexts from_bytes = saved;
+    from_bytes.table = &shown;
+    QCOMPARE(described(save_changes(disk.table, *disk.file_texts, from_bytes, record)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSaveReview)
