@@ -15,7 +15,7 @@ bool ends_field(QChar c)
 }
 
 /** Whether the reading would not give `text` back from the field as it stands. */
-bool needs_quotes(const QString &text)
+bool needs_quotes(QStringView text)
 {
     return text.startsWith(u'"') || holds_line_structure(text);
 }
@@ -57,6 +57,21 @@ qsizetype ClipboardBlock::width() const
     return widest;
 }
 
+void append_clipboard_field(QString &text, QStringView field)
+{
+    if (!needs_quotes(field)) {
+        text.append(field);
+        return;
+    }
+    text.append(u'"');
+    for (const QChar c : field) {
+        if (c == u'"')
+            text.append(u'"');
+        text.append(c);
+    }
+    text.append(u'"');
+}
+
 QString clipboard_text_of(const QList<QStringList> &rows)
 {
     QString text;
@@ -64,11 +79,7 @@ QString clipboard_text_of(const QList<QStringList> &rows)
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 text.append(u'\t');
-            const QString &field = row.at(c);
-            if (needs_quotes(field))
-                text.append(u'"' + QString(field).replace(u"\""_s, u"\"\""_s) + u'"');
-            else
-                text.append(field);
+            append_clipboard_field(text, row.at(c));
         }
         text.append(u'\n');
     }

@@ -34,6 +34,9 @@ struct ClipboardBlock {
  */
 QString clipboard_text_of(const QList<QStringList> &rows);
 
+/** Appends one field to a clipboard text in the form clipboard_text_of writes it, quoted where needed. */
+void append_clipboard_field(QString &text, QStringView field);
+
 /**
  * Reads a clipboard text. CR LF, a lone CR and LF end a row; one final line break is dropped, nothing is
  * trimmed. A field that starts with a double quote and whose closing quote ends the field is read as
