@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 /** A rectangle of cells, both corners included. */
 struct CellBlock {
@@ -18,6 +20,14 @@ struct CellBlock {
     int left = 0;
     int bottom = -1;
     int right = -1;
+};
+
+/** What an operation on many cells changed. */
+struct BulkChange {
+    /** The undo entries of the last cells it changed, as many as were asked for, in the order written. */
+    QList<UndoCommand> kept;
+    /** The number of cells whose text changed. */
+    qsizetype changed = 0;
 };
 
 /**
@@ -57,6 +67,24 @@ public:
      * of the other cells are never made.
      */
     QList<UndoCommand> clear_blocks(const QList<CellBlock> &blocks, long long keep);
+    /**
+     * The clipboard text of the cells of `blocks` (clipboard_text_of): a line for each row holding one of
+     * them, top to bottom, of those cells' shown texts left to right, a cell in several blocks once. Blocks
+     * reaching outside the table are left out; `cells` gets the number of cells written.
+     */
+    QString blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    /**
+     * Writes `rows` of texts into the cells from (top, left) on, as entered (entered_value); what lies
+     * beyond the last row or column is left out, and a cell already showing its text is left alone. Raises
+     * one dataChanged over the cells written. Keeps the undo entries of the last `keep` cells changed.
+     */
+    BulkChange paste_texts(int top, int left, const QList<QStringList> &rows, long long keep);
+    /**
+     * Gives every cell, in reading order, the text `rewrite` makes of its shown text (none: left alone),
+     * as entered, raising one dataChanged over the cells changed. Keeps the entries of the last `keep`.
+     */
+    BulkChange rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
+                             long long keep);
     /** Whether the cell shows the empty text; made without the cell's text. */
     bool shows_empty(int row, int column) const;
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
@@ -98,6 +126,8 @@ private:
     /** Moves the kept texts of rows (or columns) from `first` on by `count`; those of removed ones go. */
     void shift_shown_texts(bool rows, int first, int count);
     bool insert_columns(int column, const QStringList &names);
+    /** Stores `text` into the cell as entered and makes the cell show it; raises nothing. */
+    void write_entered_text(int row, int column, const QString &text);
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,7 @@ class QTreeWidgetItem;
 class SearchReplaceDialog;
 struct MathOutcome;
 class TableModel;
+struct BulkChange;
 struct CellBlock;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
@@ -154,6 +156,18 @@ public:
      * emptied cell as far as the history keeps them.
      */
     void clear_grid_blocks(const QList<CellBlock> &blocks);
+    /** The clipboard text of the current grid's cells in `blocks` (TableModel::blocks_clipboard_text). */
+    QString grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    /**
+     * Writes `rows` of texts into the current grid and table from (top, left) on, as a paste does, recording
+     * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed.
+     */
+    qsizetype paste_grid_texts(int top, int left, const QList<QStringList> &rows);
+    /**
+     * Gives every cell of the current grid the text `rewrite` makes of its text (none: left alone), grid and
+     * table together, recorded like a paste. Gives the number of cells changed.
+     */
+    qsizetype rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite);
 
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
@@ -361,6 +375,8 @@ private:
     /** Tracks one changed cell of the grid of the document at `path`. */
     void _track_cell_change(TableModel &model, const QString &path, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
+    /** Runs a bulk write of the current grid's model with tracking off and records the entries it kept. */
+    qsizetype _write_grid_cells(const std::function<BulkChange(TableModel &, long long keep)> &write);
     /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
     void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
@@ -372,6 +388,8 @@ private:
     QModelIndex _current_cell() const;
     /** The current grid's selected cells in the order its selection model gives them. */
     QModelIndexList _selected_cells() const;
+    /** The current grid's selection as the rectangles its selection model keeps. */
+    QList<CellBlock> _selected_blocks() const;
 
     /** Marks the document whose grid shows `model` as changed on every change of its cells or shape. */
     void _track_modifications(TableModel *model);
