@@ -191,6 +191,11 @@ public:
     GridWrite _write_grid(const QString &path, bool back_up);
     /** Shows what went wrong in writing `path`: the failed save, or the backup that could not be made. */
     void _report_grid_write(const QString &path, const GridWrite &write);
+    /**
+     * Reads the table file at `path` off the window's thread, with the busy dialog of opening once it takes
+     * long; no table when the user cancelled (`cancelled` set) or reading failed (`failure` says why).
+     */
+    std::optional<TableData> _read_table_file(const QString &path, bool *cancelled, QString *failure);
     /** Runs `work` as a LongTask titled `title` (see long_task.h); false when the user cancelled it. */
     bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
                         const std::function<void(const std::atomic<bool> &)> &work);
