@@ -102,8 +102,8 @@ void BM_FloorPasteAllRead(benchmark::State &state)
 {
     const QString text = clipboard_block(int(state.range(0)), int(state.range(1)), true);
     for (auto _ : state) {
-        const ClipboardBlock block = read_clipboard_text(text);
-        benchmark::DoNotOptimize(block.rows.data());
+        const ClipboardFields fields = read_clipboard_fields(text);
+        benchmark::DoNotOptimize(fields.fields.data());
     }
 }
 
@@ -161,11 +161,20 @@ void bulk_sizes(benchmark::internal::Benchmark *b)
     b->Args({20000, 60})->Unit(benchmark::kMillisecond);
 }
 
+// 16.8 million cells, once each: the whole operation, not its floor.
+void wide_size(benchmark::internal::Benchmark *b)
+{
+    b->Args({30000, 560})->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyAll)->Apply(bulk_sizes);
+BENCHMARK(BM_CopyAll)->Apply(wide_size);
 BENCHMARK(BM_FloorCopyAllText)->Apply(bulk_sizes);
 BENCHMARK(BM_PasteAll)->Apply(bulk_sizes);
+BENCHMARK(BM_PasteAll)->Apply(wide_size);
 BENCHMARK(BM_FloorPasteAllRead)->Apply(bulk_sizes);
 BENCHMARK(BM_ReplaceAll)->Apply(bulk_sizes)->Args({200000, 50});
+BENCHMARK(BM_ReplaceAll)->Apply(wide_size);
 BENCHMARK(BM_FloorReplaceAllTexts)->Apply(bulk_sizes)->Args({200000, 50});

@@ -2,6 +2,7 @@
 
 // The grid's model: a view over the document's TableData that holds no object per cell.
 
+#include "clipboard_text.h"
 #include "file_parser.h"
 #include "table_data.h"
 #include "undo_stack.h"
@@ -60,6 +61,7 @@ public:
      * column as numbers), otherwise the text itself. The cell keeps showing the text as typed.
      */
     CellValue entered_value(int column, const QString &text) const;
+    CellValue entered_value(int column, QStringView text) const;
     /**
      * Empties every cell of `blocks` that shows a text, in the grid and the table, raising one dataChanged
      * per block instead of one per cell. Gives the undo entries of the last `keep` cells it emptied, in
@@ -78,7 +80,7 @@ public:
      * beyond the last row or column is left out, and a cell already showing its text is left alone. Raises
      * one dataChanged over the cells written. Keeps the undo entries of the last `keep` cells changed.
      */
-    BulkChange paste_texts(int top, int left, const QList<QStringList> &rows, long long keep);
+    BulkChange paste_texts(int top, int left, const ClipboardFields &rows, long long keep);
     /**
      * Gives every cell, in reading order, the text `rewrite` makes of its shown text (none: left alone),
      * as entered, raising one dataChanged over the cells changed. Keeps the entries of the last `keep`.
@@ -127,7 +129,7 @@ private:
     void shift_shown_texts(bool rows, int first, int count);
     bool insert_columns(int column, const QStringList &names);
     /** Stores `text` into the cell as entered and makes the cell show it; raises nothing. */
-    void write_entered_text(int row, int column, const QString &text);
+    template <typename Text> void write_entered_text(int row, int column, const Text &text);
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

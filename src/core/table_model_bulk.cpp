@@ -7,30 +7,78 @@
 #include "clipboard_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <deque>
 #include <vector>
 
 namespace {
 
-/** The undo entries of the last `keep` changes, collected as the changes are made. */
-class LastEntries {
+QString owned(const QString &text)
+{
+    return text;
+}
+
+QString owned(QStringView text)
+{
+    return text.toString();
+}
+
+/** Whether a cell holding `value` shows `text` by the cell text rule; made without a text for whole numbers.
+ */
+bool shows_as(const CellValue &value, QStringView text)
+{
+    const auto digits_equal = [text](auto number) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        return QLatin1StringView(digits, end - digits) == text;
+    };
+    if (std::holds_alternative<Missing>(value))
+        return text.isEmpty();
+    if (const qint64 *whole = std::get_if<qint64>(&value))
+        return digits_equal(*whole);
+    if (const quint64 *whole = std::get_if<quint64>(&value))
+        return digits_equal(*whole);
+    return cell_text(value) == text;
+}
+
+/**
+ * The undo entries of the last `keep` changes, collected as the changes are made. A change keeps the
+ * cell's value before it, so that the texts of the entries that are pushed out are never made.
+ */
+template <typename Text> class LastEntries {
 public:
     explicit LastEntries(long long keep) : keep_(keep) {}
 
-    void add(int row, int column, QString old_text, const QString &new_text)
+    /** A change of the cell from `old_value`, showing `old_shown` when that differs from its value's text. */
+    void add(int row, int column, CellValue old_value, std::optional<QString> old_shown, Text new_text)
     {
         if (keep_ <= 0)
             return;
         if (qsizetype(entries_.size()) == keep_)
             entries_.pop_front();
-        entries_.push_back({row, column, std::move(old_text), new_text});
+        entries_.push_back({row, column, std::move(old_value), std::move(old_shown), std::move(new_text)});
     }
-    QList<UndoCommand> take() { return QList<UndoCommand>(entries_.begin(), entries_.end()); }
+    QList<UndoCommand> take() const
+    {
+        QList<UndoCommand> taken;
+        taken.reserve(qsizetype(entries_.size()));
+        for (const Pending &entry : entries_)
+            taken.append({entry.row, entry.column, entry.old_shown.value_or(cell_text(entry.old_value)),
+                          owned(entry.new_text)});
+        return taken;
+    }
 
 private:
+    struct Pending {
+        int row;
+        int column;
+        CellValue old_value;
+        std::optional<QString> old_shown;
+        Text new_text;
+    };
     long long keep_;
-    std::deque<UndoCommand> entries_;
+    std::deque<Pending> entries_;
 };
 
 /** The smallest block holding every cell added. */
@@ -49,13 +97,13 @@ struct Bounds {
 
 } // namespace
 
-void TableModel::write_entered_text(int row, int column, const QString &text)
+template <typename Text> void TableModel::write_entered_text(int row, int column, const Text &text)
 {
     CellValue value = entered_value(column, text);
-    const bool shown_as_stored = cell_text(value) == text;
+    const bool shown_as_stored = shows_as(value, text);
     table_->set_cell(row, column, std::move(value));
     if (!shown_as_stored)
-        shown_texts_.insert(key(row, column), text);
+        shown_texts_.insert(key(row, column), owned(text));
     else if (!shown_texts_.isEmpty())
         shown_texts_.remove(key(row, column));
 }
@@ -123,26 +171,31 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
     return text;
 }
 
-BulkChange TableModel::paste_texts(int top, int left, const QList<QStringList> &rows, long long keep)
+BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &rows, long long keep)
 {
     BulkChange change;
     if (top < 0 || left < 0)
         return change;
-    LastEntries entries(keep);
+    LastEntries<QStringView> entries(keep);
     Bounds written;
-    const qsizetype row_end = std::min<qsizetype>(rows.size(), qsizetype(rowCount()) - top);
+    const qsizetype row_end = std::min<qsizetype>(rows.row_count(), qsizetype(rowCount()) - top);
     for (qsizetype r = 0; r < row_end; ++r) {
         const int row = top + int(r);
-        const QStringList &fields = rows.at(r);
-        const qsizetype column_end = std::min<qsizetype>(fields.size(), qsizetype(columnCount()) - left);
-        for (qsizetype c = 0; c < column_end; ++c) {
-            const int column = left + int(c);
-            const QString &text = fields.at(c);
-            QString old_text = shown_text(row, column);
-            if (old_text == text)
+        const qsizetype first = rows.row_start(r);
+        const qsizetype field_end = std::min(rows.row_end(r), first + qsizetype(columnCount()) - left);
+        for (qsizetype f = first; f < field_end; ++f) {
+            const int column = left + int(f - first);
+            const QStringView text = rows.fields[size_t(f)];
+            std::optional<QString> old_shown;
+            if (!shown_texts_.isEmpty()) {
+                if (const auto kept = shown_texts_.constFind(key(row, column)); kept != shown_texts_.cend())
+                    old_shown = *kept;
+            }
+            CellValue old_value = table_->cell(row, column);
+            if (old_shown ? *old_shown == text : shows_as(old_value, text))
                 continue;
             write_entered_text(row, column, text);
-            entries.add(row, column, std::move(old_text), text);
+            entries.add(row, column, std::move(old_value), std::move(old_shown), text);
             written.add(row, column);
             ++change.changed;
         }
@@ -158,18 +211,18 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
                                      long long keep)
 {
     BulkChange change;
-    LastEntries entries(keep);
+    LastEntries<QString> entries(keep);
     Bounds written;
     const int rows = rowCount();
     const int columns = columnCount();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             QString text = shown_text(row, column);
-            const std::optional<QString> rewritten = rewrite(text);
+            std::optional<QString> rewritten = rewrite(text);
             if (!rewritten || *rewritten == text)
                 continue;
             write_entered_text(row, column, *rewritten);
-            entries.add(row, column, std::move(text), *rewritten);
+            entries.add(row, column, Missing{}, std::move(text), std::move(*rewritten));
             written.add(row, column);
             ++change.changed;
         }

@@ -36,6 +36,7 @@ struct MathOutcome;
 class TableModel;
 struct BulkChange;
 struct CellBlock;
+struct ClipboardFields;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
@@ -162,7 +163,7 @@ public:
      * Writes `rows` of texts into the current grid and table from (top, left) on, as a paste does, recording
      * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed.
      */
-    qsizetype paste_grid_texts(int top, int left, const QList<QStringList> &rows);
+    qsizetype paste_grid_texts(int top, int left, const ClipboardFields &rows);
     /**
      * Gives every cell of the current grid the text `rewrite` makes of its text (none: left alone), grid and
      * table together, recorded like a paste. Gives the number of cells changed.

@@ -105,7 +105,7 @@ void EditorWindow::paste_selection()
     TableModel *model = grid_model();
     if (text.isEmpty() || !anchor.isValid() || !model)
         return;
-    const ClipboardBlock block = read_clipboard_text(text);
+    const ClipboardFields block = read_clipboard_fields(text);
     if (block.unstorable) {
         const UnstorableField &field = *block.unstorable;
         prompter().warn(u"Paste"_s,
@@ -117,20 +117,20 @@ void EditorWindow::paste_selection()
         return;
     }
     // Paste never adds rows or columns: what lies beyond the table's edges is left out, and said so.
-    const qsizetype rows_fitting = std::min<qsizetype>(block.rows.size(), model->rowCount() - anchor.row());
-    const qsizetype columns_fitting =
-        std::min<qsizetype>(block.width(), model->columnCount() - anchor.column());
-    paste_grid_texts(anchor.row(), anchor.column(), block.rows);
+    const qsizetype rows_fitting = std::min<qsizetype>(block.row_count(), model->rowCount() - anchor.row());
+    const qsizetype width = block.width();
+    const qsizetype columns_fitting = std::min<qsizetype>(width, model->columnCount() - anchor.column());
+    paste_grid_texts(anchor.row(), anchor.column(), block);
     print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
     // A note left by an earlier paste would speak of this one.
     statusBar()->clearMessage();
-    if (rows_fitting < block.rows.size() || columns_fitting < block.width()) {
+    if (rows_fitting < block.row_count() || columns_fitting < width) {
         const auto part = [](qsizetype fitting, qsizetype all, const QString &one, const QString &many) {
             return u"%1 of %2 %3"_s.arg(fitting).arg(all).arg(all == 1 ? one : many);
         };
         statusBar()->showMessage(u"Pasted %1 and %2; the rest lies beyond the table"_s.arg(
-                                     part(rows_fitting, block.rows.size(), u"row"_s, u"rows"_s),
-                                     part(columns_fitting, block.width(), u"column"_s, u"columns"_s)),
+                                     part(rows_fitting, block.row_count(), u"row"_s, u"rows"_s),
+                                     part(columns_fitting, width, u"column"_s, u"columns"_s)),
                                  paste_message_timeout_ms);
     }
 }

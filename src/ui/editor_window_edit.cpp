@@ -82,7 +82,7 @@ QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizet
     return {};
 }
 
-qsizetype EditorWindow::paste_grid_texts(int top, int left, const QList<QStringList> &rows)
+qsizetype EditorWindow::paste_grid_texts(int top, int left, const ClipboardFields &rows)
 {
     return _write_grid_cells(
         [&](TableModel &model, long long keep) { return model.paste_texts(top, left, rows, keep); });
