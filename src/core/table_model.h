@@ -128,8 +128,12 @@ private:
     /** Moves the kept texts of rows (or columns) from `first` on by `count`; those of removed ones go. */
     void shift_shown_texts(bool rows, int first, int count);
     bool insert_columns(int column, const QStringList &names);
-    /** Stores `text` into the cell as entered and makes the cell show it; raises nothing. */
-    template <typename Text> void write_entered_text(int row, int column, const Text &text);
+    /**
+     * Stores `text` into the cell as entered (its `entered` value when already made) and makes the cell
+     * show it; raises nothing.
+     */
+    template <typename Text>
+    void write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered = {});
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

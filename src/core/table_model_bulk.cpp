@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -40,6 +41,21 @@ bool shows_as(const CellValue &value, QStringView text)
     if (const quint64 *whole = std::get_if<quint64>(&value))
         return digits_equal(*whole);
     return cell_text(value) == text;
+}
+
+/**
+ * Whether a cell holding `old_value` shows `text`, whose entered value is `entered`. Two different numbers
+ * of one kind never show one text, so a paste of numbers over numbers makes no text of the old ones.
+ */
+bool shows_as_before(const CellValue &old_value, const CellValue &entered, QStringView text)
+{
+    if (old_value.index() == entered.index()) {
+        if (const double *real = std::get_if<double>(&old_value); real && !std::isnan(*real))
+            return *real == std::get<double>(entered) && shows_as(entered, text);
+        if (std::holds_alternative<qint64>(old_value) || std::holds_alternative<quint64>(old_value))
+            return old_value == entered && shows_as(entered, text);
+    }
+    return shows_as(old_value, text);
 }
 
 /**
@@ -97,9 +113,10 @@ struct Bounds {
 
 } // namespace
 
-template <typename Text> void TableModel::write_entered_text(int row, int column, const Text &text)
+template <typename Text>
+void TableModel::write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered)
 {
-    CellValue value = entered_value(column, text);
+    CellValue value = entered ? std::move(*entered) : entered_value(column, text);
     const bool shown_as_stored = shows_as(value, text);
     table_->set_cell(row, column, std::move(value));
     if (!shown_as_stored)
@@ -192,9 +209,10 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
                     old_shown = *kept;
             }
             CellValue old_value = table_->cell(row, column);
-            if (old_shown ? *old_shown == text : shows_as(old_value, text))
+            CellValue entered = entered_value(column, text);
+            if (old_shown ? *old_shown == text : shows_as_before(old_value, entered, text))
                 continue;
-            write_entered_text(row, column, text);
+            write_entered_text(row, column, text, std::move(entered));
             entries.add(row, column, std::move(old_value), std::move(old_shown), text);
             written.add(row, column);
             ++change.changed;
