@@ -25,8 +25,7 @@ QString owned(QStringView text)
     return text.toString();
 }
 
-/** Whether a cell holding `value` shows `text` by the cell text rule; made without a text for whole numbers.
- */
+/** Whether a cell holding `value` shows `text`; whole numbers are compared without making their text. */
 bool shows_as(const CellValue &value, QStringView text)
 {
     const auto digits_equal = [text](auto number) {
