@@ -15,7 +15,7 @@ bool ends_field(QChar c)
 }
 
 /** Whether the reading would not give `text` back from the field as it stands. */
-bool needs_quotes(const QString &text)
+bool needs_quotes(QStringView text)
 {
     return text.startsWith(u'"') || holds_line_structure(text);
 }
@@ -57,6 +57,21 @@ qsizetype ClipboardBlock::width() const
     return widest;
 }
 
+void append_clipboard_field(QString &text, QStringView field)
+{
+    if (!needs_quotes(field)) {
+        text.append(field);
+        return;
+    }
+    text.append(u'"');
+    for (const QChar c : field) {
+        if (c == u'"')
+            text.append(u'"');
+        text.append(c);
+    }
+    text.append(u'"');
+}
+
 QString clipboard_text_of(const QList<QStringList> &rows)
 {
     QString text;
@@ -64,48 +79,68 @@ QString clipboard_text_of(const QList<QStringList> &rows)
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 text.append(u'\t');
-            const QString &field = row.at(c);
-            if (needs_quotes(field))
-                text.append(u'"' + QString(field).replace(u"\""_s, u"\"\""_s) + u'"');
-            else
-                text.append(field);
+            append_clipboard_field(text, row.at(c));
         }
         text.append(u'\n');
     }
     return text;
 }
 
-ClipboardBlock read_clipboard_text(QStringView text)
+qsizetype ClipboardFields::width() const
 {
-    ClipboardBlock block;
+    qsizetype widest = 0;
+    for (qsizetype r = 0; r < row_count(); ++r)
+        widest = std::max(widest, row_end(r) - row_start(r));
+    return widest;
+}
+
+ClipboardFields read_clipboard_fields(QStringView text)
+{
+    ClipboardFields read;
     if (text.isEmpty())
-        return block;
-    QStringList row;
+        return read;
     qsizetype at = 0;
     while (true) {
         if (auto quoted = quoted_field(text, at)) {
-            if (!block.unstorable && holds_line_structure(quoted->first))
-                block.unstorable = UnstorableField{int(block.rows.size()), int(row.size()), quoted->first};
-            row.append(quoted->first);
+            if (!read.unstorable && holds_line_structure(quoted->first))
+                read.unstorable = UnstorableField{
+                    int(read.row_count()),
+                    int(qsizetype(read.fields.size()) - read.row_start(read.row_count())), quoted->first};
+            read.fields.push_back(read.unquoted.emplace_back(std::move(quoted->first)));
             at = quoted->second;
         } else {
             const qsizetype start = at;
             while (at < text.size() && !ends_field(text[at]))
                 ++at;
-            row.append(text.sliced(start, at - start).toString());
+            read.fields.push_back(text.sliced(start, at - start));
         }
         if (at < text.size() && text[at] == u'\t') {
             ++at;
             continue;
         }
-        block.rows.append(row);
-        row.clear();
+        read.row_ends.push_back(qsizetype(read.fields.size()));
         if (at == text.size())
             break;
         // A line break: CR LF, a lone CR or LF.
         at += text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
         if (at == text.size())
             break; // the one final line break adds no row
+    }
+    return read;
+}
+
+ClipboardBlock read_clipboard_text(QStringView text)
+{
+    const ClipboardFields read = read_clipboard_fields(text);
+    ClipboardBlock block;
+    block.unstorable = read.unstorable;
+    block.rows.reserve(read.row_count());
+    for (qsizetype r = 0; r < read.row_count(); ++r) {
+        QStringList row;
+        row.reserve(read.row_end(r) - read.row_start(r));
+        for (qsizetype f = read.row_start(r); f < read.row_end(r); ++f)
+            row.append(read.fields[size_t(f)].toString());
+        block.rows.append(row);
     }
     return block;
 }

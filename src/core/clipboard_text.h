@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <deque>
 #include <optional>
+#include <vector>
 
 /** A field of a clipboard block that a table file cannot store: it holds a tab or a line break. */
 struct UnstorableField {
@@ -29,10 +31,38 @@ struct ClipboardBlock {
 };
 
 /**
+ * A clipboard text read into fields that are views of it, or of `unquoted` for fields read from their
+ * quoted form: a block of any size read without a string per field. Valid while the text read lives.
+ */
+struct ClipboardFields {
+    /** Every row's fields, row after row. */
+    std::vector<QStringView> fields;
+    /** For each row, the position in `fields` after its last field. */
+    std::vector<qsizetype> row_ends;
+    /** The texts of quoted fields, without their quotes; a deque, so the views into them stay valid. */
+    std::deque<QString> unquoted;
+    /** As in ClipboardBlock. */
+    std::optional<UnstorableField> unstorable;
+
+    qsizetype row_count() const { return qsizetype(row_ends.size()); }
+    /** The position in `fields` of row `row`'s first field. */
+    qsizetype row_start(qsizetype row) const { return row == 0 ? 0 : row_ends[size_t(row - 1)]; }
+    qsizetype row_end(qsizetype row) const { return row_ends[size_t(row)]; }
+    /** The number of fields of the longest row. */
+    qsizetype width() const;
+};
+
+/** Reads a clipboard text as read_clipboard_text does, into views of `text`, which must outlive them. */
+ClipboardFields read_clipboard_fields(QStringView text);
+
+/**
  * The clipboard text of `rows` of cell texts: fields joined by tabs, each row followed by a line feed.
  * A field that starts with a double quote or holds a tab or line break is quoted as spreadsheets quote it.
  */
 QString clipboard_text_of(const QList<QStringList> &rows);
+
+/** Appends one field to a clipboard text in the form clipboard_text_of writes it, quoted where needed. */
+void append_clipboard_field(QString &text, QStringView field);
 
 /**
  * Reads a clipboard text. CR LF, a lone CR and LF end a row; one final line break is dropped, nothing is

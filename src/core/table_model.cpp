@@ -20,6 +20,14 @@ TableModel::TableModel(std::shared_ptr<TableData> table, QObject *parent)
 
 CellValue TableModel::entered_value(int column, const QString &text) const
 {
+    CellValue value = entered_value(column, QStringView(text));
+    if (QString *entered = std::get_if<QString>(&value))
+        *entered = text; // shares the text instead of a copy
+    return value;
+}
+
+CellValue TableModel::entered_value(int column, QStringView text) const
+{
     if (text.isEmpty())
         return Missing{};
     const std::optional<ColumnKind> kind =
@@ -36,7 +44,7 @@ CellValue TableModel::entered_value(int column, const QString &text) const
     } else if (kind == ColumnKind::Float && is_real_field(text)) {
         return real_field_value(text);
     }
-    return text;
+    return text.toString();
 }
 
 QString TableModel::shown_text(int row, int column) const

@@ -2,6 +2,7 @@
 
 // The grid's model: a view over the document's TableData that holds no object per cell.
 
+#include "clipboard_text.h"
 #include "file_parser.h"
 #include "row_view.h"
 #include "table_data.h"
@@ -11,7 +12,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 /** A rectangle of cells, both corners included. */
 struct CellBlock {
@@ -19,6 +22,14 @@ struct CellBlock {
     int left = 0;
     int bottom = -1;
     int right = -1;
+};
+
+/** What an operation on many cells changed. */
+struct BulkChange {
+    /** The undo entries of the last cells it changed, as many as were asked for, in the order written. */
+    QList<UndoCommand> kept;
+    /** The number of cells whose text changed. */
+    qsizetype changed = 0;
 };
 
 /**
@@ -59,6 +70,7 @@ public:
      * column as numbers), otherwise the text itself. The cell keeps showing the text as typed.
      */
     CellValue entered_value(int column, const QString &text) const;
+    CellValue entered_value(int column, QStringView text) const;
     /**
      * Empties every cell of `blocks` (grid rows) that shows a text, in the grid and the table, raising one
      * dataChanged per block instead of one per cell. Gives the undo entries (file rows) of the last `keep`
@@ -66,6 +78,26 @@ public:
      * capacity keeps no more, so the texts of the other cells are never made.
      */
     QList<UndoCommand> clear_blocks(const QList<CellBlock> &blocks, long long keep);
+    /**
+     * The clipboard text of the cells of `blocks` (grid rows; clipboard_text_of): a line for each row holding
+     * one of them, top to bottom, of those cells' shown texts left to right, a cell in several blocks once.
+     * Blocks reaching outside the table are left out; `cells` gets the number of cells written.
+     */
+    QString blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    /**
+     * Writes `rows` of texts into the grid's cells from (top, left) on, one grid row after the other, as
+     * entered (entered_value); the undo entries name file rows. What lies
+     * beyond the last row or column is left out, and a cell already showing its text is left alone. Raises
+     * one dataChanged over the cells written. Keeps the undo entries of the last `keep` cells changed.
+     */
+    BulkChange paste_texts(int top, int left, const ClipboardFields &rows, long long keep);
+    /**
+     * Gives every cell the grid shows, in its reading order, the text `rewrite` makes of its shown text
+     * (none: left alone), as entered, raising one dataChanged over the cells changed. Keeps the entries of
+     * the last `keep`.
+     */
+    BulkChange rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
+                             long long keep);
     /** Whether the cell shows the empty text; made without the cell's text. */
     bool shows_empty(int row, int column) const;
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */
@@ -148,6 +180,12 @@ private:
     void shift_sort_columns(int first, int count);
     /** Makes grid_rows_ the inverse of rows_. */
     void index_grid_rows();
+    /**
+     * Stores `text` into the cell as entered (its `entered` value when already made) and makes the cell
+     * show it; raises nothing.
+     */
+    template <typename Text>
+    void write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered = {});
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

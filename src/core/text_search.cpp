@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -42,6 +43,11 @@ FoldedText fold(const QString &text)
     return result;
 }
 
+bool has_surrogates(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+}
+
 /** The occurrences of `search` in `text` as (start, end) pairs, left to right, not overlapping. */
 QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &text, const QString &search,
                                                    bool case_sensitive, bool first_only)
@@ -57,10 +63,22 @@ QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &text, const QS
         }
         return found;
     }
-    const QString folded_search = search.toCaseFolded();
-    // Most cells hold no occurrence; folding the whole text at once is enough to tell.
-    if (!text.toCaseFolded().contains(folded_search))
+    // Qt's own comparison folds each character as fold() does. Without surrogates every character is one
+    // code unit before and after folding, so its matches are exactly those found through fold(), without
+    // a folded copy of each text; with them it may also match across parts of a character.
+    const bool single_units = !has_surrogates(text) && !has_surrogates(search);
+    if (single_units) {
+        for (qsizetype at = QStringView(text).indexOf(search, 0, Qt::CaseInsensitive); at >= 0;
+             at = QStringView(text).indexOf(search, at + search.size(), Qt::CaseInsensitive)) {
+            found.append({at, at + search.size()});
+            if (first_only)
+                break;
+        }
         return found;
+    }
+    if (!QStringView(text).contains(search, Qt::CaseInsensitive))
+        return found;
+    const QString folded_search = search.toCaseFolded();
     const FoldedText folded = fold(text);
     qsizetype at = folded.folded.indexOf(folded_search);
     while (at >= 0) {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,9 @@ class QTreeWidgetItem;
 class SearchReplaceDialog;
 struct MathOutcome;
 class TableModel;
+struct BulkChange;
 struct CellBlock;
+struct ClipboardFields;
 
 /** The widget classes that count as an open inline cell editor, in the order they are searched for. */
 extern const QStringList EDITOR_WIDGET_TYPES;
@@ -171,6 +174,18 @@ public:
      * emptied cell as far as the history keeps them.
      */
     void clear_grid_blocks(const QList<CellBlock> &blocks);
+    /** The clipboard text of the current grid's cells in `blocks` (TableModel::blocks_clipboard_text). */
+    QString grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    /**
+     * Writes `rows` of texts into the current grid and table from (top, left) on, as a paste does, recording
+     * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed.
+     */
+    qsizetype paste_grid_texts(int top, int left, const ClipboardFields &rows);
+    /**
+     * Gives every cell of the current grid the text `rewrite` makes of its text (none: left alone), grid and
+     * table together, recorded like a paste. Gives the number of cells changed.
+     */
+    qsizetype rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite);
 
     /** A table of the current grid's texts and header names, or no value without a grid. */
     std::optional<TableData> get_data_from_table() const;
@@ -195,6 +210,11 @@ public:
     GridWrite _write_grid(const QString &path, bool back_up);
     /** Shows what went wrong in writing `path`: the failed save, or the backup that could not be made. */
     void _report_grid_write(const QString &path, const GridWrite &write);
+    /**
+     * Reads the table file at `path` off the window's thread, with the busy dialog of opening once it takes
+     * long; no table when the user cancelled (`cancelled` set) or reading failed (`failure` says why).
+     */
+    std::optional<TableData> _read_table_file(const QString &path, bool *cancelled, QString *failure);
     /** Runs `work` as a LongTask titled `title` (see long_task.h); false when the user cancelled it. */
     bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
                         const std::function<void(const std::atomic<bool> &)> &work);
@@ -412,6 +432,8 @@ private:
     void _sort_current_column(bool descending);
     /** Keeps the current document's history on its cells as rows and columns of `model` come and go. */
     void _shift_history_with(TableModel *model);
+    /** Runs a bulk write of the current grid's model with tracking off and records the entries it kept. */
+    qsizetype _write_grid_cells(const std::function<BulkChange(TableModel &, long long keep)> &write);
     /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
     void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);
@@ -423,6 +445,8 @@ private:
     QModelIndex _current_cell() const;
     /** The current grid's selected cells in the order its selection model gives them. */
     QModelIndexList _selected_cells() const;
+    /** The current grid's selection as the rectangles its selection model keeps. */
+    QList<CellBlock> _selected_blocks() const;
 
     /** Marks the document whose grid shows `model` as changed on every change of its cells or shape. */
     void _track_modifications(TableModel *model);

@@ -14,7 +14,6 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +34,18 @@ QModelIndexList EditorWindow::_selected_cells() const
 {
     CleanTableView *view = tableView;
     return view && view->selectionModel() ? view->selectionModel()->selectedIndexes() : QModelIndexList();
+}
+
+QList<CellBlock> EditorWindow::_selected_blocks() const
+{
+    // By the selection's rectangles, not cell by cell: a whole table is copied or emptied in one pass.
+    QList<CellBlock> blocks;
+    CleanTableView *view = tableView;
+    if (!view || !view->selectionModel())
+        return blocks;
+    for (const QItemSelectionRange &range : view->selectionModel()->selection())
+        blocks.append({range.top(), range.left(), range.bottom(), range.right()});
+    return blocks;
 }
 
 void EditorWindow::connect_context_menu_signals()
@@ -73,21 +84,12 @@ void EditorWindow::connect_context_menu_signals()
 
 void EditorWindow::copy_selection()
 {
-    const QModelIndexList cells = _selected_cells();
-    if (cells.isEmpty())
+    qsizetype cells = 0;
+    const QString text = grid_clipboard_text(_selected_blocks(), &cells);
+    if (cells == 0)
         return;
-    std::map<int, std::map<int, QString>> cells_by_row;
-    for (const QModelIndex &cell : cells)
-        cells_by_row[cell.row()][cell.column()] = grid_text(cell.row(), cell.column()).value_or(QString());
-    QList<QStringList> rows;
-    for (const auto &[row, columns] : cells_by_row) {
-        QStringList texts;
-        for (const auto &[column, text] : columns)
-            texts.append(text);
-        rows.append(texts);
-    }
-    QApplication::clipboard()->setText(clipboard_text_of(rows));
-    print_line(u"Copied %1 cells to clipboard"_s.arg(cells.size()));
+    QApplication::clipboard()->setText(text);
+    print_line(u"Copied %1 cells to clipboard"_s.arg(cells));
 }
 
 void EditorWindow::cut_selection()
@@ -103,7 +105,7 @@ void EditorWindow::paste_selection()
     TableModel *model = grid_model();
     if (text.isEmpty() || !anchor.isValid() || !model)
         return;
-    const ClipboardBlock block = read_clipboard_text(text);
+    const ClipboardFields block = read_clipboard_fields(text);
     if (block.unstorable) {
         const UnstorableField &field = *block.unstorable;
         prompter().warn(u"Paste"_s,
@@ -115,51 +117,32 @@ void EditorWindow::paste_selection()
         return;
     }
     // Paste never adds rows or columns: what lies beyond the table's edges is left out, and said so.
-    const qsizetype rows_fitting = std::min<qsizetype>(block.rows.size(), model->rowCount() - anchor.row());
-    const qsizetype columns_fitting =
-        std::min<qsizetype>(block.width(), model->columnCount() - anchor.column());
-    {
-        TrackingPause pause(_tracking_changes);
-        for (qsizetype r = 0; r < rows_fitting; ++r) {
-            const int row = anchor.row() + int(r);
-            const QStringList &fields = block.rows.at(r);
-            for (qsizetype c = 0; c < std::min(fields.size(), columns_fitting); ++c) {
-                const int col = anchor.column() + int(c);
-                const std::optional<QString> old_text = grid_text(row, col);
-                if (!old_text || *old_text == fields.at(c))
-                    continue;
-                record_cell_change(row, col, *old_text, fields.at(c));
-                set_grid_text(row, col, fields.at(c));
-                store_cell_text(row, col, fields.at(c));
-            }
-        }
-    }
+    const qsizetype rows_fitting = std::min<qsizetype>(block.row_count(), model->rowCount() - anchor.row());
+    const qsizetype width = block.width();
+    const qsizetype columns_fitting = std::min<qsizetype>(width, model->columnCount() - anchor.column());
+    paste_grid_texts(anchor.row(), anchor.column(), block);
     print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
     // A note left by an earlier paste would speak of this one.
     statusBar()->clearMessage();
-    if (rows_fitting < block.rows.size() || columns_fitting < block.width()) {
+    if (rows_fitting < block.row_count() || columns_fitting < width) {
         const auto part = [](qsizetype fitting, qsizetype all, const QString &one, const QString &many) {
             return u"%1 of %2 %3"_s.arg(fitting).arg(all).arg(all == 1 ? one : many);
         };
         statusBar()->showMessage(u"Pasted %1 and %2; the rest lies beyond the table"_s.arg(
-                                     part(rows_fitting, block.rows.size(), u"row"_s, u"rows"_s),
-                                     part(columns_fitting, block.width(), u"column"_s, u"columns"_s)),
+                                     part(rows_fitting, block.row_count(), u"row"_s, u"rows"_s),
+                                     part(columns_fitting, width, u"column"_s, u"columns"_s)),
                                  paste_message_timeout_ms);
     }
 }
 
 void EditorWindow::clear_selection()
 {
-    CleanTableView *view = tableView;
-    if (!view || !view->selectionModel() || !grid_model())
+    if (!grid_model())
         return;
-    // By the selection's rectangles, not cell by cell: a whole table is emptied in one pass.
-    QList<CellBlock> blocks;
+    const QList<CellBlock> blocks = _selected_blocks();
     qsizetype selected = 0;
-    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
-        blocks.append({range.top(), range.left(), range.bottom(), range.right()});
-        selected += qsizetype(range.width()) * range.height();
-    }
+    for (const CellBlock &block : blocks)
+        selected += qsizetype(block.bottom - block.top + 1) * (block.right - block.left + 1);
     if (selected == 0)
         return;
     clear_grid_blocks(blocks);

@@ -103,6 +103,43 @@ void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
         history.push(std::move(entry));
 }
 
+QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const
+{
+    if (const TableModel *model = grid_model())
+        return model->blocks_clipboard_text(blocks, cells);
+    if (cells)
+        *cells = 0;
+    return {};
+}
+
+qsizetype EditorWindow::paste_grid_texts(int top, int left, const ClipboardFields &rows)
+{
+    return _write_grid_cells(
+        [&](TableModel &model, long long keep) { return model.paste_texts(top, left, rows, keep); });
+}
+
+qsizetype
+EditorWindow::rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite)
+{
+    return _write_grid_cells(
+        [&](TableModel &model, long long keep) { return model.rewrite_texts(rewrite, keep); });
+}
+
+qsizetype EditorWindow::_write_grid_cells(const std::function<BulkChange(TableModel &, long long)> &write)
+{
+    TableModel *model = grid_model();
+    if (!model)
+        return 0;
+    UndoStack &history = undo_stack();
+    // The model writes the cells itself; its one notification must not reach change tracking, which
+    // would record every cell of the block again.
+    const TrackingPause pause(_tracking_changes);
+    BulkChange change = write(*model, std::max<long long>(history.max_size, 0));
+    for (UndoCommand &entry : change.kept)
+        history.push(std::move(entry));
+    return change.changed;
+}
+
 QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
 {
     for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it) {

@@ -70,7 +70,11 @@ void EditorWindow::open_bound_file()
     const std::optional<DataFileBinding> binding = prompter_->choose_bound_file(workspace_files);
     if (!binding)
         return;
-    std::optional<TableData> table = binding->load_data();
+    bool cancelled = false;
+    std::optional<TableData> table =
+        binding->txt_path.isEmpty() ? std::nullopt : _read_table_file(binding->txt_path, &cancelled, nullptr);
+    if (cancelled)
+        return;
     if (!table) {
         prompter_->warn(u"Load Error"_s, u"Failed to load bound file: "_s + binding->base_name);
         return;
@@ -168,6 +172,17 @@ void EditorWindow::_load_file_path(const QString &file_path)
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
     if (rewritten > 0)
         statusBar()->showMessage(rewrite_notice(rewritten));
+}
+
+std::optional<TableData> EditorWindow::_read_table_file(const QString &path, bool *cancelled,
+                                                        QString *failure)
+{
+    std::optional<TableData> table;
+    const bool finished = _run_long_task(
+        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
+        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, failure); });
+    *cancelled = !finished;
+    return finished ? std::move(table) : std::nullopt;
 }
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,

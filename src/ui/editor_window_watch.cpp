@@ -122,7 +122,10 @@ bool EditorWindow::_reload_document(const QString &path)
     if (!view)
         return false;
     QString failure;
-    std::optional<TableData> table = open_txt_file(path, nullptr, &failure);
+    bool cancelled = false;
+    std::optional<TableData> table = _read_table_file(path, &cancelled, &failure);
+    if (cancelled)
+        return false;
     if (!table) {
         prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
         return false;

@@ -101,8 +101,12 @@ void EditorWindow::load_workspace_item(QTreeWidgetItem *item, int)
         const DataFileBinding binding = open_files.value(path);
         // A closed document's entry is its grid's content at closing, unsaved edits included.
         std::shared_ptr<TableData> table = _file_data_cache.value(path);
-        if (!table) {
-            if (std::optional<TableData> loaded = binding.load_data())
+        if (!table && !binding.txt_path.isEmpty()) {
+            bool cancelled = false;
+            std::optional<TableData> loaded = _read_table_file(binding.txt_path, &cancelled, nullptr);
+            if (cancelled)
+                return;
+            if (loaded)
                 table = std::make_shared<TableData>(std::move(*loaded));
         }
         if (table)

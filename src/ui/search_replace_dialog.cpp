@@ -125,20 +125,17 @@ void SearchReplaceDialog::replace_current()
 
 void SearchReplaceDialog::replace_all()
 {
-    const TableModel *model = parent_editor->grid_model();
-    if (search_input->text().isEmpty() || !model)
+    const QString search = search_input->text();
+    const QString replacement = replace_input->text();
+    const bool exact_case = case_sensitive->isChecked();
+    if (search.isEmpty() || !parent_editor->grid_model())
         return;
-    int replace_count = 0;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        for (int c = 0; c < model->columnCount(); ++c) {
-            const QString text = parent_editor->grid_text(r, c).value_or(QString());
-            if (!_matches(text))
-                continue;
-            const QString replaced = _replaced(text);
-            if (replaced != text && parent_editor->set_grid_text(r, c, replaced))
-                ++replace_count;
-        }
-    }
+    const qsizetype replace_count =
+        parent_editor->rewrite_grid_texts([&](const QString &text) -> std::optional<QString> {
+            if (!text_contains(text, search, exact_case))
+                return std::nullopt;
+            return replace_occurrences(text, search, replacement, exact_case);
+        });
     if (replace_count > 0)
         parent_editor->prompter().inform(u"Replace All"_s,
                                          u"Replaced %1 occurrence(s)."_s.arg(replace_count));

@@ -20,6 +20,8 @@ private slots:
     void cancelling_a_long_open_leaves_no_tab();
     void quick_open_shows_no_dialog();
     void long_save_shows_progress_and_writes_the_table();
+    void every_way_of_reading_shows_progress_data();
+    void every_way_of_reading_shows_progress();
 
 private:
     /** Watches for the busy dialog while the window works; can press its Cancel button once seen. */
@@ -133,6 +135,47 @@ void TestProgress::long_save_shows_progress_and_writes_the_table()
     expected.replace(first_row, 5, "renamed"); // "name0" in the first cell
     QCOMPARE(bytes.size(), expected.size());
     QVERIFY(bytes == expected);
+}
+
+void TestProgress::every_way_of_reading_shows_progress_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("bound file") << u"bound file"_s << false;
+    QTest::newRow("bound file, cancelled") << u"bound file"_s << true;
+    QTest::newRow("reload") << u"reload"_s << false;
+    QTest::newRow("reload, cancelled") << u"reload"_s << true;
+}
+
+// Each way a table file is read into a tab shows the busy dialog while it reads, and can be cancelled.
+void TestProgress::every_way_of_reading_shows_progress()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, cancel);
+    EditorWindow &window = fixture_.make_window();
+    const QString path = fixture_.dir->write(u"big.txt"_s, large_table_);
+    if (way == u"reload") {
+        window._load_file_path(path);
+        QVERIFY(window.set_grid_text(0, 0, u"edited"_s));
+    }
+
+    window.progress_delay_ms = 0; // the dialog shows however fast this machine reads
+    DialogWatch seen;
+    watch(seen, cancel);
+    if (way == u"bound file") {
+        fixture_.prompter->bindings.enqueue(DataFileBinding(u"specs/big.json"_s, path));
+        window.open_bound_file();
+    } else {
+        QCOMPARE(window._reload_document(EditorWindow::document_path(path)), !cancel);
+    }
+
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.label, u"Reading big.txt…"_s);
+    QVERIFY(seen.had_cancel);
+    QCOMPARE(fixture_.prompter->summaries().filter(u"warn"_s), QStringList()); // cancelling is no failure
+    QCOMPARE(window.editorTabs->count(), way == u"bound file" && cancel ? 0 : 1);
+    if (window.editorTabs->count() > 0)
+        QCOMPARE(window.grid_text(0, 0), cancel ? u"edited"_s : u"name0"_s);
 }
 
 QTEST_MAIN(TestProgress)
