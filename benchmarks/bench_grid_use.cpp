@@ -92,6 +92,23 @@ void BM_WindowFilter(benchmark::State &state)
     run_window_view(state, {QStringLiteral("col0 > 50000 and col5 < 20000"), {}});
 }
 
+// Conditional arithmetic as the prompt asks the window for it: every whole number of one column where a
+// condition on it holds (about nine rows in ten) multiplied, the grid's cells written.
+void BM_WindowConditionalMath(benchmark::State &state)
+{
+    const TableFile table(200000, 50);
+    EditorWindow window;
+    window.resize(1200, 800);
+    window.show();
+    window._load_file_path(table.path());
+    QApplication::processEvents();
+    const ConditionalMathRequest request{QStringLiteral("col0 > 9999"), QStringLiteral("multiply"), 2.0, {0}};
+    for (auto _ : state) {
+        window.handle_conditional_math(request);
+        QApplication::processEvents();
+    }
+}
+
 void BM_WindowSortWhole(benchmark::State &state)
 {
     run_window_view(state, {QString(), {{QStringLiteral("col0"), false}}});
@@ -191,6 +208,7 @@ BENCHMARK(BM_PaintScreenFilteredSorted)->Apply(screen_sizes);
 BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
 BENCHMARK(BM_WindowFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSortWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConditionalMath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);
