@@ -26,7 +26,8 @@ struct Value {
     bool truth = false;
     Wide whole = 0;
     double real = 0;
-    QStringView text;
+    QStringView text;  // a literal of the condition, or `cell_text`
+    QString cell_text; // a text cell's text: a cell is read into a value made for the read
 
     bool is_number() const { return kind == Whole || kind == Real; }
 };
@@ -239,7 +240,8 @@ private:
                 using T = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<T, QString>) {
                     v.kind = Value::Text;
-                    v.text = c;
+                    v.cell_text = c;
+                    v.text = v.cell_text;
                 } else if constexpr (std::is_same_v<T, bool>) {
                     v.kind = Value::Bool;
                     v.truth = c;
