@@ -257,12 +257,7 @@ void TableColumn::insert_rows(qsizetype row, qsizetype count)
     }
     missing_ = std::move(missing);
 
-    if (!others_.empty()) {
-        std::map<qsizetype, CellValue> shifted;
-        for (auto &[r, value] : others_)
-            shifted.emplace_hint(shifted.end(), r < row ? r : r + count, std::move(value));
-        others_ = std::move(shifted);
-    }
+    move_other_cells(row, count);
     size_ += count;
 }
 
@@ -297,17 +292,23 @@ void TableColumn::remove_rows(qsizetype row, qsizetype count)
         missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
     }
 
-    if (!others_.empty()) {
-        std::map<qsizetype, CellValue> shifted;
-        for (auto &[r, value] : others_) {
-            if (r < row)
-                shifted.emplace_hint(shifted.end(), r, std::move(value));
-            else if (r >= row + count)
-                shifted.emplace_hint(shifted.end(), r - count, std::move(value));
-        }
-        others_ = std::move(shifted);
-    }
+    move_other_cells(row + count, -count);
     size_ -= count;
+}
+
+void TableColumn::move_other_cells(qsizetype first, qsizetype by)
+{
+    if (others_.empty())
+        return;
+    std::map<qsizetype, CellValue> moved;
+    for (auto &[r, value] : others_) {
+        if (r < first + std::min<qsizetype>(by, 0))
+            moved.emplace_hint(moved.end(), r, std::move(value));
+        else if (r >= first)
+            moved.emplace_hint(moved.end(), r + by, std::move(value));
+        // the cells of removed rows, [first + by, first), go with them
+    }
+    others_ = std::move(moved);
 }
 
 qsizetype TableColumn::memory_bytes() const

@@ -90,6 +90,8 @@ private:
             missing_.push_back(0);
     }
     void set_missing_bit(qsizetype row, bool missing);
+    /** Moves the side table's cells from `first` on by `by` rows; by < 0 drops the `-by` rows before. */
+    void move_other_cells(qsizetype first, qsizetype by);
     /** Writes the side table's texts into the buffer once enough gathered there. */
     void fold_texts_if_many();
     void fold_texts();

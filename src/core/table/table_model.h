@@ -184,6 +184,8 @@ private:
      * Stores `text` into the cell as entered (its `entered` value when already made) and makes the cell
      * show it; raises nothing.
      */
+    /** One dataChanged over the cells a bulk write changed (grid rows); nothing for an empty block. */
+    void notify_written(const CellBlock &block);
     template <typename Text>
     void write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered = {});
 

@@ -112,6 +112,13 @@ struct Bounds {
 
 } // namespace
 
+void TableModel::notify_written(const CellBlock &block)
+{
+    if (block.bottom >= 0)
+        emit dataChanged(index(block.top, block.left), index(block.bottom, block.right),
+                         {Qt::DisplayRole, Qt::EditRole});
+}
+
 template <typename Text>
 void TableModel::write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered)
 {
@@ -219,9 +226,7 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
             ++change.changed;
         }
     }
-    if (!written.empty())
-        emit dataChanged(index(written.block.top, written.block.left),
-                         index(written.block.bottom, written.block.right), {Qt::DisplayRole, Qt::EditRole});
+    notify_written(written.block);
     change.kept = entries.take();
     return change;
 }
@@ -247,9 +252,7 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
             ++change.changed;
         }
     }
-    if (!written.empty())
-        emit dataChanged(index(written.block.top, written.block.left),
-                         index(written.block.bottom, written.block.right), {Qt::DisplayRole, Qt::EditRole});
+    notify_written(written.block);
     change.kept = entries.take();
     return change;
 }
