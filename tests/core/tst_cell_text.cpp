@@ -5,7 +5,11 @@
 
 #include <QtTest>
 
+#include <QRandomGenerator>
+
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +23,9 @@ private slots:
     void text_values_data();
     void text_values();
     void other_values();
+    void real_field_shown_as_is_data();
+    void real_field_shown_as_is();
+    void real_fields_judged_shown_as_is_show_as_themselves();
 };
 
 // A field is read from the first column of a file (a second column keeps an empty field from making a
@@ -53,11 +60,16 @@ void TestCellText::field_in_file_data()
     QTest::newRow("empty text") << QByteArray("") << u"text"_s << u""_s;
     // Whole numbers keep every digit, in every kind of column.
     QTest::newRow("max signed") << QByteArray("9223372036854775807") << u"int"_s << u"9223372036854775807"_s;
-    QTest::newRow("min signed") << QByteArray("-9223372036854775808") << u"int"_s << u"-9223372036854775808"_s;
-    QTest::newRow("beyond signed") << QByteArray("9223372036854775808") << u"uint"_s << u"9223372036854775808"_s;
-    QTest::newRow("max unsigned") << QByteArray("18446744073709551615") << u"uint"_s << u"18446744073709551615"_s;
-    QTest::newRow("beyond unsigned") << QByteArray("18446744073709551616") << u"text"_s << u"18446744073709551616"_s;
-    QTest::newRow("20-digit id as text") << QByteArray("12345678901234567891") << u"text"_s << u"12345678901234567891"_s;
+    QTest::newRow("min signed") << QByteArray("-9223372036854775808") << u"int"_s
+                                << u"-9223372036854775808"_s;
+    QTest::newRow("beyond signed") << QByteArray("9223372036854775808") << u"uint"_s
+                                   << u"9223372036854775808"_s;
+    QTest::newRow("max unsigned") << QByteArray("18446744073709551615") << u"uint"_s
+                                  << u"18446744073709551615"_s;
+    QTest::newRow("beyond unsigned") << QByteArray("18446744073709551616") << u"text"_s
+                                     << u"18446744073709551616"_s;
+    QTest::newRow("20-digit id as text")
+        << QByteArray("12345678901234567891") << u"text"_s << u"12345678901234567891"_s;
     QTest::newRow("2^53+1 as text") << QByteArray("9007199254740993") << u"text"_s << u"9007199254740993"_s;
     QTest::newRow("1e16 real") << QByteArray("1e16") << u"float"_s << u"10000000000000000"_s;
     QTest::newRow("1e400 real") << QByteArray("1e400") << u"float"_s << u"inf"_s;
@@ -116,7 +128,8 @@ void TestCellText::text_values_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("leading zeros") << u"-000"_s << u"0"_s;
     QTest::newRow("minus zero") << u"-0"_s << u"0"_s;
-    QTest::newRow("30 digits") << u"000123456789012345678901234567890"_s << u"123456789012345678901234567890"_s;
+    QTest::newRow("30 digits") << u"000123456789012345678901234567890"_s
+                               << u"123456789012345678901234567890"_s;
     QTest::newRow("negative 20 digits") << u"-98765432109876543210"_s << u"-98765432109876543210"_s;
     QTest::newRow("unicode spaces") << u"\u00A0\u3000 12\u2003"_s << u"12"_s;
     QTest::newRow("fullwidth digits") << u"\uFF11\uFF12"_s << u"12"_s;
@@ -162,4 +175,74 @@ void TestCellText::other_values()
 }
 
 QTEST_GUILESS_MAIN(TestCellText)
+// The reader skips formatting a real field it can tell shows as itself; every other field is formatted
+// and compared.
+void TestCellText::real_field_shown_as_is_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("as_is");
+    QTest::newRow("plain") << QByteArray("126.625") << true;
+    QTest::newRow("negative") << QByteArray("-3.75") << true;
+    QTest::newRow("whole") << QByteArray("1201") << true;
+    QTest::newRow("zero") << QByteArray("0") << true;
+    QTest::newRow("half") << QByteArray("0.5") << true;
+    QTest::newRow("limit of plain") << QByteArray("0.0001") << true;
+    QTest::newRow("15 digits") << QByteArray("12345678.1234567") << true;
+    QTest::newRow("15 digits after zeros") << QByteArray("0.000123456789012345") << true;
+    QTest::newRow("16 digits") << QByteArray("12345678.12345678") << false;
+    QTest::newRow("16 whole digits") << QByteArray("1234567890123456") << false;
+    QTest::newRow("below plain") << QByteArray("0.00009") << false;
+    QTest::newRow("minus zero") << QByteArray("-0") << false;
+    QTest::newRow("trailing zero") << QByteArray("1.50") << false;
+    QTest::newRow("point zero") << QByteArray("2.0") << false;
+    QTest::newRow("leading zero") << QByteArray("01.5") << false;
+    QTest::newRow("no integer part") << QByteArray(".5") << false;
+    QTest::newRow("no fraction digits") << QByteArray("5.") << false;
+    QTest::newRow("plus sign") << QByteArray("+1.5") << false;
+    QTest::newRow("exponent") << QByteArray("1e3") << false;
+    QTest::newRow("space") << QByteArray(" 1.5") << false;
+    QTest::newRow("underscore") << QByteArray("1_0.5") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("minus alone") << QByteArray("-") << false;
+}
+
+void TestCellText::real_field_shown_as_is()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(bool, as_is);
+    QCOMPARE(::real_field_shown_as_is(std::string_view(field.constData(), size_t(field.size()))), as_is);
+}
+
+// Decimal fields of every length and shape: whenever one is judged to show as itself, the rule's text
+// of its value is the field.
+void TestCellText::real_fields_judged_shown_as_is_show_as_themselves()
+{
+    QRandomGenerator random(20261216);
+    int judged = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string field;
+        if (random.bounded(4) == 0)
+            field += '-';
+        const int integer_digits = random.bounded(1, 18);
+        for (int d = 0; d < integer_digits; ++d)
+            field += char('0' + (d == 0 && random.bounded(3) == 0 ? 0 : random.bounded(10)));
+        if (random.bounded(5) != 0) {
+            field += '.';
+            const int zeros = random.bounded(6);
+            field.append(size_t(zeros), '0');
+            const int fraction_digits = random.bounded(1, 18);
+            for (int d = 0; d < fraction_digits; ++d)
+                field += char('0' + random.bounded(10));
+        }
+        if (!::real_field_shown_as_is(field))
+            continue;
+        ++judged;
+        char buffer[kRealChars];
+        const char *end = real_text_chars(std::strtod(field.c_str(), nullptr), buffer);
+        QVERIFY(end);
+        QCOMPARE(std::string(static_cast<const char *>(buffer), end), field);
+    }
+    QVERIFY(judged > 10000);
+}
+
 #include "tst_cell_text.moc"

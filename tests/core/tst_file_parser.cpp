@@ -27,6 +27,8 @@ private slots:
     void odd_bytes_never_crash();
     void large_field_round_trips();
     void cancelled_read_gives_nothing();
+    void large_file_read_in_parts_data();
+    void large_file_read_in_parts();
 
     void writes_exact_bytes();
     void writes_header_only_table();
@@ -339,6 +341,76 @@ void TestFileParser::large_field_round_trips()
     QCOMPARE(cell_text(table->cell(0, 0)).size(), field.size());
     QVERIFY(save_txt_file(*table, dir.file(u"out.txt"_s)));
     QCOMPARE(read_bytes(dir.file(u"out.txt"_s)), content);
+}
+
+// A file of several megabytes is read in parts on several threads: the parts' cells, kinds, counts
+// and line numbers must be those of one read from start to end. The last row decides two columns'
+// kinds, and blank lines fall anywhere.
+void TestFileParser::large_file_read_in_parts_data()
+{
+    QTest::addColumn<QByteArray>("line_end");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("LF") << QByteArray("\n") << false;
+    QTest::newRow("CR LF") << QByteArray("\r\n") << false;
+    QTest::newRow("CR") << QByteArray("\r") << false;
+    QTest::newRow("CR LF, utf-8 with mark") << QByteArray("\r\n") << true;
+}
+
+void TestFileParser::large_file_read_in_parts()
+{
+    QFETCH(QByteArray, line_end);
+    QFETCH(bool, utf8);
+    constexpr int kRows = 90000;
+    const QString name_prefix = utf8 ? u"\u00C1"_s : u"n"_s; // C3 81: no windows-1252 text
+    QByteArray bytes = utf8 ? "\xEF\xBB\xBF" : "";
+    bytes += "id\tlvl\tratio\tname\tlate\tbig" + line_end;
+    qsizetype line_number = 1;
+    QStringList expected;
+    for (int i = 0; i < kRows; ++i) {
+        const bool last = i == kRows - 1;
+        const QString late = last ? u"x"_s : QString::number(i % 7);
+        const QString big = last ? u"18446744073709551615"_s : QString::number(i);
+        const QStringList fields{QString::number(i),
+                                 u"%1"_s.arg(i % 100, 2, 10, QChar(u'0')),
+                                 u"%1.5"_s.arg(i / 3),
+                                 name_prefix + QString::number(i),
+                                 late,
+                                 big};
+        bytes += fields.join(u'\t').toUtf8() + line_end;
+        ++line_number;
+        QStringList shown = fields;
+        shown[1] = QString::number(i % 100);
+        expected.append(shown.join(u'\t'));
+        if (i % 1000 == 999) {
+            bytes += "  " + line_end;
+            ++line_number;
+        }
+    }
+    QVERIFY(bytes.size() > 2'500'000);
+
+    const ParseResult counted = parse_table_bytes(bytes, nullptr, ReadCells::ValuesCountingRewrites);
+    QVERIFY(counted.table);
+    const TableData &table = counted.table->table;
+    QCOMPARE(counted.table->encoding, utf8 ? TableEncoding::Utf8 : TableEncoding::Windows1252);
+    QCOMPARE(table.columns(), (QStringList{u"id"_s, u"lvl"_s, u"ratio"_s, u"name"_s, u"late"_s, u"big"_s}));
+    QStringList kinds;
+    for (qsizetype c = 0; c < table.column_count(); ++c)
+        kinds.append(column_kind_name(*column_kind(table, c)));
+    QCOMPARE(kinds, (QStringList{u"int"_s, u"int"_s, u"float"_s, u"text"_s, u"text"_s, u"uint"_s}));
+    QCOMPARE(shown_rows(table), expected);
+    QCOMPARE(*counted.table->rewritten_cells, qsizetype(kRows / 100 * 10)); // "00" to "09" show as "0" to "9"
+
+    const ParseResult texts = parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts);
+    QVERIFY(texts.table && texts.table->file_texts);
+    QCOMPARE(texts.table->table, table);
+    QCOMPARE(texts.table->file_texts->row_count(), qsizetype(kRows));
+    QCOMPARE(std::get<QString>(texts.table->file_texts->cell(kRows - 1, 4)), u"x"_s);
+    QCOMPARE(std::get<QString>(texts.table->file_texts->cell(5, 1)), u"05"_s);
+
+    // A line with one field too many near the end is reported by its number in the whole file.
+    const ParseResult failed = parse_table_bytes(bytes + "1\t2\t3\t4\t5\t6\t7" + line_end);
+    QVERIFY(!failed.table);
+    QCOMPARE(failed.error, u"line %1 has 7 fields, but the header line has 6"_s.arg(line_number + 1));
 }
 
 void TestFileParser::writes_exact_bytes()

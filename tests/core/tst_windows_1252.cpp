@@ -82,6 +82,20 @@ void TestWindows1252::refuses_the_undefined_bytes()
     for (char b : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
         QVERIFY(!decode_windows_1252(QByteArray("abc") + b));
     QCOMPARE(*decode_windows_1252("\x80\x9F\xE9"), u"\u20AC\u0178\u00E9"_s);
+
+    // The whole-file check passes over ASCII eight bytes at a time: an undefined byte is found at any
+    // place, after ASCII and after other high bytes alike.
+    for (const QByteArray &filler : {QByteArray(40, 'a'), QByteArray(40, '\xE9')}) {
+        QVERIFY(is_windows_1252(filler));
+        for (qsizetype at = 0; at < filler.size(); ++at) {
+            for (char b : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+                QByteArray bytes = filler;
+                bytes[at] = b;
+                QVERIFY2(!is_windows_1252(bytes), qPrintable(u"at %1"_s.arg(at)));
+                QVERIFY(is_windows_1252(bytes.first(at)));
+            }
+        }
+    }
 }
 
 void TestWindows1252::strict_utf8_data()

@@ -177,6 +177,39 @@ char *real_text_chars(double value, char *out)
     return fractional_double_chars(value, out);
 }
 
+bool real_field_shown_as_is(std::string_view field)
+{
+    // At most 15 significant digits make the one shortest text that reads back as the same real, and
+    // the rule writes that text, in plain notation from 0.0001 up.
+    const char *p = field.data();
+    const char *end = p + field.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    const char *integer = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    const qsizetype integer_digits = p - integer;
+    if (integer_digits == 0 || (integer_digits > 1 && *integer == '0'))
+        return false;
+    const bool zero_integer = *integer == '0';
+    if (p == end) // integral: -0 shows as 0
+        return integer_digits <= 15 && !(negative && zero_integer);
+    if (*p != '.')
+        return false;
+    const char *fraction = ++p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    const qsizetype fraction_digits = p - fraction;
+    if (p != end || fraction_digits == 0 || end[-1] == '0')
+        return false;
+    if (!zero_integer)
+        return integer_digits + fraction_digits <= 15;
+    qsizetype leading_zeros = 0;
+    while (fraction[leading_zeros] == '0')
+        ++leading_zeros;
+    return leading_zeros <= 3 && fraction_digits - leading_zeros <= 15;
+}
+
 bool text_surely_shown_as_is(std::string_view utf8)
 {
     if (utf8.empty())

@@ -123,6 +123,13 @@ inline constexpr qsizetype kRealChars = 40;
 char *real_text_chars(double value, char *out);
 
 /**
+ * Whether a field read as a real number shows as itself: plain notation without a plus sign, leading or
+ * trailing zeros, at most 15 significant digits, and at least 0.0001 in magnitude. Decided from the
+ * field alone; false also for some fields that do show as themselves.
+ */
+bool real_field_shown_as_is(std::string_view field);
+
+/**
  * Whether the cell text rule shows the text whose UTF-8 bytes are `utf8` as it stands, decided from its
  * first bytes; false also when only the rule itself can tell.
  */

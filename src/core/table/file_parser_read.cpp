@@ -4,6 +4,7 @@
 #include "console.h"
 #include "file_io.h"
 #include "file_parser.h"
+#include "file_parser_chunk.h"
 #include "number_syntax.h"
 #include "windows_1252.h"
 
@@ -12,11 +13,13 @@
 #include <QHash>
 #include <QSet>
 
-#include <charconv>
-#include <cstring>
+#include <algorithm>
+#include <future>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -36,29 +39,6 @@ struct Source {
     TableEncoding encoding;
 };
 
-bool is_blank(std::string_view line)
-{
-    for (char c : line) {
-        if (c != ' ')
-            return false;
-    }
-    return true;
-}
-
-QString decoded(std::string_view field, TableEncoding encoding)
-{
-    const QByteArrayView bytes(field.data(), qsizetype(field.size()));
-    switch (encoding) {
-    case TableEncoding::Windows1252:
-        return decode_windows_1252(bytes).value_or(QString());
-    case TableEncoding::Utf8:
-        return QString::fromUtf8(bytes);
-    case TableEncoding::Latin1:
-        break;
-    }
-    return QString::fromLatin1(bytes);
-}
-
 // Empty names become "Unnamed: {i}"; a repeated name gets the next free ".1", ".2", … suffix, skipping
 // suffixed names that stand elsewhere in the header line.
 QStringList column_names(const std::vector<std::string_view> &fields, TableEncoding encoding)
@@ -66,7 +46,7 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
     QStringList names;
     names.reserve(qsizetype(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i)
-        names.append(fields[i].empty() ? u"Unnamed: %1"_s.arg(i) : decoded(fields[i], encoding));
+        names.append(fields[i].empty() ? u"Unnamed: %1"_s.arg(i) : decoded_field(fields[i], encoding));
 
     const QSet<QString> header_names(names.cbegin(), names.cend());
     QSet<QString> taken;
@@ -87,290 +67,150 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
     return names;
 }
 
-// What the fields of one column seen so far allow it to be.
-struct KindEvidence {
-    bool whole = true;
-    bool real = true;
-    bool truth = true;
-    bool fits_signed = true;
-    bool fits_unsigned = true; // every field non-negative and at most 2^64 - 1
-
-    void add(std::string_view field)
-    {
-        if (whole) {
-            const WholeField parsed = parse_whole_field(field);
-            if (!parsed.valid) {
-                whole = false;
-            } else {
-                fits_signed = fits_signed && parsed.fits_signed();
-                fits_unsigned = fits_unsigned && parsed.fits_unsigned();
-                // A whole number is also a real number and never a truth value: should a later field
-                // rule out whole numbers, a truth-word field must not leave the column a truth column.
-                truth = false;
-                return;
-            }
-        }
-        if (real)
-            real = is_real_field(field);
-        if (truth)
-            truth = truth_field(field).has_value();
-    }
-
-    bool undecided() const { return whole || real || truth; }
-
-    ColumnKind kind() const
-    {
-        if (whole)
-            return fits_signed ? ColumnKind::Int : fits_unsigned ? ColumnKind::UInt : ColumnKind::Text;
-        if (real)
-            return ColumnKind::Float;
-        if (truth)
-            return ColumnKind::Bool;
-        return ColumnKind::Text;
-    }
-};
-
-// Appends a field in the file's encoding to `out` as UTF-8, the form text columns keep.
-void append_as_utf8(std::string_view field, TableEncoding encoding, std::string &out)
-{
-    if (encoding == TableEncoding::Utf8) {
-        out.append(field);
-        return;
-    }
-    for (const char byte : field) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80) {
-            out.push_back(byte);
-            continue;
-        }
-        // Every character of the two single-byte encodings lies in the Basic Multilingual Plane.
-        const char16_t c = encoding == TableEncoding::Windows1252 ? windows_1252_char(b).value_or(0xFFFD) : b;
-        if (c < 0x800) {
-            out.push_back(char(0xC0 | c >> 6));
-        } else {
-            out.push_back(char(0xE0 | c >> 12));
-            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-        }
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-bool is_ascii(std::string_view field)
-{
-    bool ascii = true;
-    for (const char c : field)
-        ascii &= static_cast<unsigned char>(c) < 0x80;
-    return ascii;
-}
-
-// Appends a field as a text cell, converting it to UTF-8 through `scratch` only when it needs it.
-void append_text_field(TableColumn &column, std::string_view field, TableEncoding encoding,
-                       std::string &scratch)
-{
-    if (encoding == TableEncoding::Utf8 || is_ascii(field)) {
-        column.append_utf8(field);
-        return;
-    }
-    scratch.clear();
-    append_as_utf8(field, encoding, scratch);
-    column.append_utf8(scratch);
-}
-
-// Appends a field as a cell of its column's kind; the kind was inferred from all the column's fields.
-void append_value_field(TableColumn &column, std::string_view field, TableEncoding encoding,
-                        std::string &scratch)
-{
-    switch (column.kind()) {
-    case ColumnKind::Int:
-        column.append_whole(parse_whole_field(field).signed_value());
-        return;
-    case ColumnKind::UInt:
-        column.append_unsigned(parse_whole_field(field).magnitude);
-        return;
-    case ColumnKind::Float:
-        column.append_real(real_field_value(field));
-        return;
-    case ColumnKind::Bool:
-        column.append_truth(*truth_field(field));
-        return;
-    case ColumnKind::Text:
-        break;
-    }
-    append_text_field(column, field, encoding, scratch);
-}
-
-template <typename Integer> bool is_integer_text(std::string_view field, Integer value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return field == std::string_view(buffer, size_t(result.ptr - buffer));
-}
-
-// Whether the cell just appended for `field` shows a text other than the field's own.
-bool shows_other_text(const TableColumn &column, std::string_view field, TableEncoding encoding)
-{
-    const qsizetype row = column.size() - 1;
-    switch (column.kind()) {
-    case ColumnKind::Int:
-        return !is_integer_text(field, column.whole_at(row));
-    case ColumnKind::UInt:
-        return !is_integer_text(field, column.unsigned_at(row));
-    case ColumnKind::Float: {
-        char buffer[kRealChars];
-        if (const char *end = real_text_chars(column.real_at(row), buffer))
-            return field != std::string_view(buffer, size_t(end - buffer));
-        return cell_text(column.value(row)) != QLatin1StringView(field.data(), qsizetype(field.size()));
-    }
-    case ColumnKind::Bool:
-        return field != (column.truth_at(row) ? "1" : "0");
-    case ColumnKind::Text:
-        break;
-    }
-    // The cell text rule rewrites texts too ("2.0" in a column of texts shows as "2").
-    const std::string_view text = column.utf8_at(row);
-    if (text_surely_shown_as_is(text))
-        return false;
-    const QString stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    return cell_text(stored) != decoded(field, encoding);
-}
-
-// Calls `on_line(line, line_number)` for every line that is not blank, in file order. Lines end at LF,
-// CR or CR LF; a blank line is empty or holds only spaces. Stops early when `on_line` gives false.
-template <typename OnLine> void for_each_line(std::string_view text, OnLine on_line)
-{
-    const char *data = text.data();
-    const qsizetype length = qsizetype(text.size());
-    qsizetype start = 0;
-    qsizetype line_number = 0;
-    for (qsizetype i = 0; i <= length; ++i) {
-        if (i < length) {
-            const char c = data[i];
-            if (c > '\r' || (c != '\n' && c != '\r'))
-                continue;
-        }
-        ++line_number;
-        const std::string_view line(data + start, size_t(i - start));
-        if (i < length && data[i] == '\r' && i + 1 < length && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-        if (!is_blank(line) && !on_line(line, line_number))
-            return;
-    }
-}
-
-// Calls `on_field(column, field)` for the tab-separated fields of `line`; gives their number.
-template <typename OnField> qsizetype for_each_field(std::string_view line, OnField on_field)
-{
-    // A plain loop: fields are short, so a library search per field costs more than it saves.
-    const char *data = line.data();
-    const qsizetype length = qsizetype(line.size());
-    qsizetype column = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        if (data[i] == '\t') {
-            on_field(column++, std::string_view(data + start, size_t(i - start)));
-            start = i + 1;
-        }
-    }
-    on_field(column++, std::string_view(data + start, size_t(length - start)));
-    return column;
-}
-
-// How many lines are read between two looks at the cancel request.
-constexpr qsizetype CANCEL_CHECK_LINES = 4096;
-
 bool cancel_requested(const CancelFlag *cancel)
 {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// Splits the text once into lines, then fills the columns `wanted` asks for straight from the fields.
+// Files smaller than this are read by one thread: starting another would cost more than it saves.
+constexpr size_t MIN_CHUNK_BYTES = size_t(1) << 20;
+
+// The first line that is not blank, the text after it, and its line number.
+struct HeaderLine {
+    std::string_view line;
+    std::string_view rest;
+    qsizetype line_number = 0;
+};
+
+std::optional<HeaderLine> header_line(std::string_view text)
+{
+    std::optional<HeaderLine> header;
+    for_each_line(text, [&](std::string_view line, qsizetype line_number) {
+        size_t end = size_t(line.data() - text.data()) + line.size();
+        if (end < text.size() && text[end] == '\r')
+            ++end;
+        if (end < text.size() && text[end] == '\n')
+            ++end;
+        header = HeaderLine{line, text.substr(end), line_number};
+        return false;
+    });
+    return header;
+}
+
+// Cuts `text` into about `count` runs of whole lines, each but the last ending just after a line feed,
+// so that no line and no CR LF pair is split.
+std::vector<FileChunk> chunks_of(std::string_view text, size_t count)
+{
+    std::vector<FileChunk> chunks;
+    size_t start = 0;
+    for (size_t i = 1; i < count; ++i) {
+        const size_t cut = text.find('\n', std::max(start, text.size() / count * i));
+        if (cut == std::string_view::npos)
+            break;
+        chunks.emplace_back().text = text.substr(start, cut + 1 - start);
+        start = cut + 1;
+    }
+    chunks.emplace_back().text = text.substr(start);
+    return chunks;
+}
+
+// Runs `work(i)` for each chunk index, the first on this thread and the others each on a thread of
+// its own; an exception thrown by any of them reaches the caller once all have ended.
+template <typename Work> void for_each_chunk(size_t count, const Work &work)
+{
+    std::vector<std::future<void>> others;
+    others.reserve(count);
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            others.push_back(std::async(std::launch::async, [&work, i] { work(i); }));
+        } catch (const std::system_error &) {
+            work(i); // no thread to be had: the work is done here instead
+        }
+    }
+    work(0);
+    for (std::future<void> &other : others)
+        other.get();
+}
+
+// Splits the text into lines and fields and fills the columns `wanted` asks for straight from them.
+// The lines after the header are read in chunks on as many threads as the machine runs at once.
 ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCells wanted)
 {
-    const bool want_values = wanted != ReadCells::FileTexts;
-    const bool want_texts = wanted == ReadCells::FileTexts || wanted == ReadCells::ValuesAndFileTexts;
-    const bool count_rewrites = wanted == ReadCells::ValuesCountingRewrites;
-    const TableEncoding encoding = source.encoding;
-
-    // First pass: the header, the data lines, what each column's fields allow it to be and how long
-    // its texts are.
-    std::vector<std::string_view> header;
-    std::vector<std::string_view> lines;
-    std::vector<KindEvidence> evidence;
-    std::vector<qsizetype> text_bytes;
-    qsizetype inferred = 0; // the columns whose kinds are inferred: all of them, or none for texts alone
-    QString error;
-    for_each_line(source.bytes, [&](std::string_view line, qsizetype line_number) {
-        if (line_number % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel)) {
-            error = CANCELLED_ERROR;
-            return false;
-        }
-        if (header.empty()) {
-            for_each_field(line, [&](qsizetype, std::string_view field) { header.push_back(field); });
-            evidence.resize(header.size());
-            text_bytes.resize(header.size());
-            inferred = want_values ? qsizetype(header.size()) : 0;
-            return true;
-        }
-        const qsizetype width = qsizetype(header.size());
-        const qsizetype count = for_each_field(line, [&](qsizetype column, std::string_view field) {
-            if (column >= width)
-                return;
-            text_bytes[size_t(column)] += qsizetype(field.size());
-            if (column < inferred && evidence[size_t(column)].undecided())
-                evidence[size_t(column)].add(field);
-        });
-        if (count > width) {
-            error =
-                u"line %1 has %2 fields, but the header line has %3"_s.arg(line_number).arg(count).arg(width);
-            return false;
-        }
-        for (qsizetype column = count; column < inferred; ++column)
-            evidence[size_t(column)].add({}); // the empty fields that complete a short line
-        lines.push_back(line);
-        return true;
-    });
-    if (!error.isEmpty())
-        return {std::nullopt, std::nullopt, error};
-    if (header.empty())
+    const std::optional<HeaderLine> header = header_line(source.bytes);
+    if (!header)
         return {std::nullopt, std::nullopt, u"the file holds no header line"_s};
+    std::vector<std::string_view> header_fields;
+    for_each_field(header->line, [&](qsizetype, std::string_view field) { header_fields.push_back(field); });
+    const qsizetype width = qsizetype(header_fields.size());
 
-    // Second pass: the columns, each cell of its column's kind, and the fields' texts when asked for.
-    const size_t width = header.size();
-    const qsizetype rows = qsizetype(lines.size());
-    std::vector<TableColumn> values;
-    std::vector<TableColumn> texts;
-    for (size_t c = 0; c < width; ++c) {
-        if (want_values) {
-            values.emplace_back(rows > 0 ? evidence[c].kind() : ColumnKind::Text);
-            values.back().reserve(rows, text_bytes[c]);
-        }
-        if (want_texts) {
-            texts.emplace_back(ColumnKind::Text);
-            texts.back().reserve(rows, text_bytes[c]);
-        }
-    }
-    std::string scratch;
-    qsizetype rewritten = 0;
-    const auto add_field = [&](qsizetype column, std::string_view field) {
-        if (want_values) {
-            TableColumn &cells = values[size_t(column)];
-            append_value_field(cells, field, encoding, scratch);
-            if (count_rewrites)
-                rewritten += shows_other_text(cells, field, encoding);
-        }
-        if (want_texts)
-            append_text_field(texts[size_t(column)], field, encoding, scratch);
-    };
-    for (qsizetype i = 0; i < rows; ++i) {
-        if (i % CANCEL_CHECK_LINES == 0 && cancel_requested(cancel))
+    const bool want_values = wanted != ReadCells::FileTexts;
+    const size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    std::vector<FileChunk> chunks =
+        chunks_of(header->rest, std::min(threads, header->rest.size() / MIN_CHUNK_BYTES + 1));
+
+    // First pass: each chunk's lines, and what each column's fields allow it to be.
+    for_each_chunk(chunks.size(), [&](size_t i) { scan_chunk(chunks[i], width, want_values, cancel); });
+    qsizetype lines_before = header->line_number; // the lines before the chunk at hand
+    for (const FileChunk &chunk : chunks) {
+        if (chunk.cancelled || cancel_requested(cancel))
             return {std::nullopt, std::nullopt, CANCELLED_ERROR};
-        const qsizetype count = for_each_field(lines[size_t(i)], add_field);
-        for (qsizetype column = count; column < qsizetype(width); ++column)
-            add_field(column, {});
+        if (chunk.long_line) {
+            return {std::nullopt, std::nullopt,
+                    u"line %1 has %2 fields, but the header line has %3"_s
+                        .arg(lines_before + chunk.long_line->line_number)
+                        .arg(chunk.long_line->fields)
+                        .arg(width)};
+        }
+        lines_before += chunk.line_count - 1; // a chunk's last line is the empty one after its line feed
+    }
+    qsizetype rows = 0;
+    std::vector<KindEvidence> evidence(want_values ? size_t(width) : 0);
+    std::vector<qsizetype> text_bytes(size_t(width), 0);
+    for (const FileChunk &chunk : chunks) {
+        rows += qsizetype(chunk.lines.size());
+        for (size_t c = 0; c < evidence.size(); ++c)
+            evidence[c].add(chunk.evidence[c]);
+        for (size_t c = 0; c < text_bytes.size(); ++c)
+            text_bytes[c] += chunk.text_bytes[c];
     }
 
-    const QStringList names = column_names(header, encoding);
+    // Second pass: each chunk's columns, each cell of its column's kind, and the fields' texts when
+    // asked for; then the chunks' columns joined in file order into the first chunk's.
+    ChunkCells cells;
+    cells.encoding = source.encoding;
+    cells.file_texts = wanted == ReadCells::FileTexts || wanted == ReadCells::ValuesAndFileTexts;
+    cells.count_rewrites = wanted == ReadCells::ValuesCountingRewrites;
+    for (const KindEvidence &column : evidence)
+        cells.kinds.push_back(rows > 0 ? column.kind() : ColumnKind::Text);
+    std::atomic<bool> stopped{false};
+    for_each_chunk(chunks.size(), [&](size_t i) {
+        FileChunk &chunk = chunks[i];
+        // The first chunk's columns get room for all the rows, the others' for their own.
+        if (!fill_chunk(chunk, cells, i == 0 ? rows : qsizetype(chunk.lines.size()),
+                        i == 0 ? text_bytes : chunk.text_bytes, cancel))
+            stopped = true;
+    });
+    if (stopped)
+        return {std::nullopt, std::nullopt, CANCELLED_ERROR};
+    // Each thread joins every so many columns.
+    for_each_chunk(chunks.size(), [&](size_t first) {
+        for (size_t c = first; c < size_t(width); c += chunks.size()) {
+            for (size_t i = 1; i < chunks.size(); ++i) {
+                if (!chunks[0].values.empty())
+                    chunks[0].values[c].append_column(std::move(chunks[i].values[c]));
+                if (!chunks[0].texts.empty())
+                    chunks[0].texts[c].append_column(std::move(chunks[i].texts[c]));
+            }
+        }
+    });
+    qsizetype rewritten = 0;
+    for (const FileChunk &chunk : chunks)
+        rewritten += chunk.rewritten;
+    std::vector<TableColumn> values = std::move(chunks[0].values);
+    std::vector<TableColumn> texts = std::move(chunks[0].texts);
+    chunks.clear();
+
+    const QStringList names = column_names(header_fields, source.encoding);
     switch (wanted) {
     case ReadCells::Values:
         return {TableData(names, std::move(values), rows), std::nullopt, {}};

@@ -187,6 +187,36 @@ void TableColumn::append_text(QStringView text)
     grow();
 }
 
+void TableColumn::append_column(TableColumn &&tail)
+{
+    Q_ASSERT(tail.kind_ == kind_);
+    if (has_irregular_cells() || tail.has_irregular_cells()) {
+        for (qsizetype row = 0; row < tail.size_; ++row)
+            append(tail.value(row));
+    } else {
+        switch (kind_) {
+        case ColumnKind::Int:
+        case ColumnKind::UInt:
+        case ColumnKind::Float:
+            words_.insert(words_.end(), tail.words_.begin(), tail.words_.end());
+            break;
+        case ColumnKind::Bool:
+            bytes_ += tail.bytes_;
+            break;
+        case ColumnKind::Text: {
+            const size_t offset = bytes_.size();
+            bytes_ += tail.bytes_;
+            checked_end(bytes_.size());
+            for (const quint32 end : tail.ends_)
+                ends_.push_back(quint32(offset + end));
+            break;
+        }
+        }
+        size_ += tail.size_;
+    }
+    tail = TableColumn(kind_);
+}
+
 void TableColumn::set_missing_bit(qsizetype row, bool missing)
 {
     if (missing_.empty()) {

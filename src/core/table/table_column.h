@@ -65,6 +65,8 @@ public:
     /** The cells holding a value of another kind than the column's, by row. */
     const std::map<qsizetype, CellValue> &other_cells() const { return others_; }
 
+    /** Appends the cells of `tail`, a column of the same kind, leaving it empty. */
+    void append_column(TableColumn &&tail);
     /** Inserts `count` cells without a value before `row` (size() appends). */
     void insert_rows(qsizetype row, qsizetype count);
     /** Removes the `count` cells from `row` on. */

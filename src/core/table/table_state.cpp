@@ -56,7 +56,8 @@ ordered_json column_width_record(const QList<int> &widths)
             qsizetype start = 0;
             for (qsizetype i = 1; i <= positions.size(); ++i) {
                 if (i == positions.size() || positions[i] != positions[i - 1] + 1) {
-                    ranges.push_back({{"width", group_widths[g]}, {"start", positions[start]}, {"end", positions[i - 1]}});
+                    ranges.push_back(
+                        {{"width", group_widths[g]}, {"start", positions[start]}, {"end", positions[i - 1]}});
                     start = i;
                 }
             }

@@ -1,5 +1,8 @@
 #include "windows_1252.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 
 namespace {
@@ -59,11 +62,25 @@ qsizetype utf8_sequence_length(const unsigned char *p, const unsigned char *end)
 bool is_windows_1252(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
     bool defined = true;
-    // Branch-free so that it vectorises: the undefined bytes are rare, the files long.
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = p[i];
-        defined &= b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D;
+    qsizetype i = 0;
+    // Most bytes of most files are ASCII: eight of them at a time are passed over with one test.
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    while (defined && i < size) {
+        if (size - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const qsizetype end = std::min(size, i + 8);
+        for (; i < end; ++i) {
+            const unsigned char b = p[i];
+            defined &= b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D;
+        }
     }
     return defined;
 }
