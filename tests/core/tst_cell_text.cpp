@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,7 @@ private slots:
     void real_field_shown_as_is_data();
     void real_field_shown_as_is();
     void real_fields_judged_shown_as_is_show_as_themselves();
+    void reals_with_a_fraction_show_their_shortest_plain_form();
 };
 
 // A field is read from the first column of a file (a second column keeps an empty field from making a
@@ -243,6 +245,46 @@ void TestCellText::real_fields_judged_shown_as_is_show_as_themselves()
         QCOMPARE(std::string(static_cast<const char *>(buffer), end), field);
     }
     QVERIFY(judged > 10000);
+}
+
+// From 0.0001 up, a real with a fractional part shows as the shortest plain text that reads back as it:
+// reals of few decimals, of many, sums that are not what they look like, and their neighbours.
+void TestCellText::reals_with_a_fraction_show_their_shortest_plain_form()
+{
+    QRandomGenerator random(1216);
+    std::vector<double> values = {0.1 + 0.2,
+                                  0.0001,
+                                  0.00010000000000000002,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  99999999999999.5,
+                                  0.30000000000000004,
+                                  1e14 - 0.5,
+                                  123456789012.125,
+                                  0.1,
+                                  0.7,
+                                  4.35,
+                                  1.005};
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = random.bounded(1, 16);
+        const double scale = std::pow(10.0, decimals);
+        const double v = double(random.bounded(1, 1 << 30)) * double(random.bounded(1, 1 << 20)) / scale;
+        values.push_back(random.bounded(2) ? v : -v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(random.generateDouble() * std::pow(10.0, random.bounded(-4, 14)));
+    }
+    for (const double value : values) {
+        if (std::trunc(value) == value || std::fabs(value) < 0.0001 || std::fabs(value) >= 1e16)
+            continue;
+        char expected[64];
+        const auto made =
+            std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed);
+        char buffer[kRealChars];
+        const char *end = real_text_chars(value, buffer);
+        QVERIFY(end);
+        QCOMPARE(std::string(static_cast<const char *>(buffer), end),
+                 std::string(static_cast<const char *>(expected), static_cast<const char *>(made.ptr)));
+    }
 }
 
 #include "tst_cell_text.moc"

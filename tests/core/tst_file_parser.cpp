@@ -37,6 +37,8 @@ private slots:
     void refuses_line_structure_in_texts_data();
     void refuses_line_structure_in_texts();
     void refuses_unencodable_character();
+    void refuses_first_bad_cell_in_row_order_data();
+    void refuses_first_bad_cell_in_row_order();
     void failed_write_leaves_file_untouched();
     void save_keeps_permission_bits();
     void write_cut_short_keeps_old_file();
@@ -524,6 +526,66 @@ void TestFileParser::refuses_unencodable_character()
         QStringList{
             u"An error occurred while saving: the character '\U0001F600' (U+1F600) in row 1, column \"name\" cannot be encoded in windows-1252"_s});
     QCOMPARE(read_bytes(path), before);
+}
+
+// Cells are written a column at a time over blocks of rows, and a large table in parts on several
+// threads: the refusal still names the first bad cell in the file's order, and a text the grid shows in
+// place of a cell stands in for it, bad or good.
+void TestFileParser::refuses_first_bad_cell_in_row_order_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one block") << 40;
+    QTest::newRow("several parts") << 60000;
+}
+
+void TestFileParser::refuses_first_bad_cell_in_row_order()
+{
+    QFETCH(int, rows);
+    std::vector<CellValue> cells;
+    for (int r = 0; r < rows; ++r) {
+        for (CellValue cell : {CellValue(qint64(r)), CellValue(u"w%1"_s.arg(r)), CellValue(0.5 + r),
+                               CellValue(u"x"_s), CellValue(true), CellValue(u"y"_s)})
+            cells.push_back(std::move(cell));
+    }
+    TableData table(QStringList{u"id"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}, cells);
+    const int late = rows - 3; // in the last part of a large table
+    table.set_cell(late, 5, u"tab\there"_s);
+    table.set_cell(late + 1, 1, u"\u0100"_s);
+    const QString tab_refusal =
+        u"row %1, column \"e\" holds a tab or a line break, which a table file cannot store"_s.arg(late + 1);
+    QCOMPARE(encode_table(table).error, tab_refusal);
+
+    // An earlier bad cell, in a column to the left of a later one and a row above it.
+    table.set_cell(late - 2, 3, u"\U0001F600"_s);
+    const QString emoji_refusal =
+        u"the character '\U0001F600' (U+1F600) in row %1, column \"c\" cannot be encoded in windows-1252"_s
+            .arg(late - 1);
+    QCOMPARE(encode_shown_table(table).error, emoji_refusal);
+
+    // The grid shows good texts in place of the first two bad cells, and a bad one in the first row.
+    const QString good = u"shown"_s;
+    const QString bad = u"line\nbreak"_s;
+    QCOMPARE(
+        encode_shown_table(table, ShownTexts({{late - 2, 3, &good}, {late, 5, &good}})).error,
+        u"the character '\u0100' (U+0100) in row %1, column \"a\" cannot be encoded in windows-1252"_s.arg(
+            late + 2));
+    QCOMPARE(
+        encode_shown_table(table, ShownTexts({{late - 2, 3, &good}, {late, 5, &good}, {0, 4, &bad}})).error,
+        u"row 1, column \"d\" holds a tab or a line break, which a table file cannot store"_s);
+
+    table.set_cell(late + 1, 1, u"fine"_s);
+    const EncodeResult encoded =
+        encode_shown_table(table, ShownTexts({{late, 5, &good}, {late - 2, 3, &good}, {1, 0, &good}}));
+    QVERIFY2(encoded.bytes, qPrintable(encoded.error));
+    const QList<QByteArray> lines = encoded.bytes->split('\n');
+    QCOMPARE(lines.size(), rows + 2);
+    QCOMPARE(lines[0], "id\ta\tb\tc\td\te\r");
+    QCOMPARE(lines[2], "shown\tw1\t1.5\tx\t1\ty\r");
+    QCOMPARE(lines[late - 1], u"%1\tw%1\t%1.5\tshown\t1\ty\r"_s.arg(late - 2).toLatin1());
+    QCOMPARE(lines[late + 1], u"%1\tw%1\t%1.5\tx\t1\tshown\r"_s.arg(late).toLatin1());
+    QCOMPARE(lines[late + 2], u"%1\tfine\t%1.5\tx\t1\ty\r"_s.arg(late + 1).toLatin1());
+    QCOMPARE(lines[rows], u"%1\tw%1\t%1.5\tx\t1\ty\r"_s.arg(rows - 1).toLatin1());
+    QCOMPARE(lines[rows + 1], QByteArray());
 }
 
 void TestFileParser::failed_write_leaves_file_untouched()

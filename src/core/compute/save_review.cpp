@@ -108,7 +108,7 @@ QString saved_line(const SavedTexts &saved, qsizetype row)
 bool same_as_file(const SavedTexts &saved, qsizetype r, qsizetype c, const TableColumn &file_column,
                   qsizetype f)
 {
-    if (saved.shown && saved.shown(r, c))
+    if (saved.shown.find(r, c))
         return false; // a text of its own: compared by the general path
     if (file_column.kind() != ColumnKind::Text || !file_column.holds_own_kind(f))
         return false;

@@ -87,7 +87,7 @@ struct SavedTexts {
      * making a text.
      */
     const TableData *table = nullptr;
-    ShownTextLookup shown = {};
+    ShownTexts shown = {};
 };
 
 /**

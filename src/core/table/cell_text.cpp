@@ -63,10 +63,50 @@ QString integral_double_text(double value)
     return text;
 }
 
+// Writes at `out` the shortest round-trip form of a real with a fractional part from 0.0001 up, found by
+// scaling it to a whole number of at most 15 digits: the form of most reals in tables, made without the
+// general formatting. Gives null where that cannot be made sure of.
+char *few_digit_fraction_chars(double value, char *out)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e14))
+        return nullptr;
+    for (int k = 1; k < 16; ++k) {
+        const double whole = std::nearbyint(magnitude * kPowers[k]);
+        if (whole >= 1e15)
+            return nullptr;
+        // A whole number and a power of ten below 2^53 are exact, and their quotient is rounded like
+        // the reading of the decimal n / 10^k: equal to the value, that decimal reads back as it.
+        // Decimals of at most 15 digits that read back as one real are equal, so no shorter one
+        // does, unless this one ends in a zero: a shorter scale missed through rounding, left to the
+        // general formatting.
+        if (whole / kPowers[k] != magnitude)
+            continue;
+        const auto digits = static_cast<quint64>(whole);
+        if (digits % 10 == 0)
+            return nullptr;
+        const auto scale = static_cast<quint64>(kPowers[k]);
+        char *o = out;
+        if (value < 0)
+            *o++ = '-';
+        o = std::to_chars(o, o + 16, digits / scale).ptr;
+        *o++ = '.';
+        char fraction[16];
+        const char *end = std::to_chars(fraction, fraction + 16, digits % scale).ptr;
+        o = std::fill_n(o, k - (end - fraction), '0');
+        return std::copy(static_cast<const char *>(fraction), end, o);
+    }
+    return nullptr;
+}
+
 // Writes at `out` (room for kRealChars) the shortest round-trip form of a finite real with a fractional part:
 // plain notation from 0.0001 up, otherwise mantissa, "e-" and an exponent of at least two digits.
 char *fractional_double_chars(double value, char *out)
 {
+    if (char *end = few_digit_fraction_chars(value, out))
+        return end;
     char scientific[32]; // shortest digits as d.ddde±xx
     const auto result =
         std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);

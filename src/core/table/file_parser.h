@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Reading and writing the game's tab-delimited tables, and the text a cell shows.
 
@@ -91,14 +92,36 @@ struct EncodeResult {
 };
 EncodeResult encode_table(const TableData &table);
 
-/** The text a grid shows in a cell when it is not the cell text of the cell's value; null otherwise. */
-using ShownTextLookup = std::function<const QString *(qsizetype row, qsizetype column)>;
+/** A text a grid shows in a cell where it is not the cell text of the cell's value. */
+struct ShownText {
+    qsizetype row = 0;
+    qsizetype column = 0;
+    const QString *text = nullptr; // owned by whoever made the list, which outlives it
+};
+
+/** The texts a grid shows in place of its cells' cell texts, by row and then column. */
+class ShownTexts {
+public:
+    ShownTexts() = default;
+    /** Sorts `texts`, which name each cell at most once. */
+    explicit ShownTexts(std::vector<ShownText> texts);
+
+    bool empty() const { return texts_.empty(); }
+    /** The text shown in a cell in place of its cell text; null when there is none. */
+    const QString *find(qsizetype row, qsizetype column) const;
+    /** The texts of the rows from `row` on, in order: for walking a table row by row. */
+    const ShownText *from_row(qsizetype row) const;
+    const ShownText *end() const { return texts_.data() + texts_.size(); }
+
+private:
+    std::vector<ShownText> texts_;
+};
 
 /**
  * The bytes of the table a grid shows for `table`, every cell its cell text or the text `shown` gives
  * for it: encode_table(cell_text_table(table)) without building that table.
  */
-EncodeResult encode_shown_table(const TableData &table, const ShownTextLookup &shown = {});
+EncodeResult encode_shown_table(const TableData &table, const ShownTexts &shown = {});
 
 /**
  * Writes bytes made by encode_table or encode_shown_table as save_txt_file does, with the same printed lines;

@@ -6,6 +6,7 @@
 #include "file_parser.h"
 #include "file_parser_chunk.h"
 #include "number_syntax.h"
+#include "parallel_parts.h"
 #include "windows_1252.h"
 
 #include <QFile>
@@ -14,12 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
-#include <future>
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -114,24 +112,6 @@ std::vector<FileChunk> chunks_of(std::string_view text, size_t count)
     return chunks;
 }
 
-// Runs `work(i)` for each chunk index, the first on this thread and the others each on a thread of
-// its own; an exception thrown by any of them reaches the caller once all have ended.
-template <typename Work> void for_each_chunk(size_t count, const Work &work)
-{
-    std::vector<std::future<void>> others;
-    others.reserve(count);
-    for (size_t i = 1; i < count; ++i) {
-        try {
-            others.push_back(std::async(std::launch::async, [&work, i] { work(i); }));
-        } catch (const std::system_error &) {
-            work(i); // no thread to be had: the work is done here instead
-        }
-    }
-    work(0);
-    for (std::future<void> &other : others)
-        other.get();
-}
-
 // Splits the text into lines and fields and fills the columns `wanted` asks for straight from them.
 // The lines after the header are read in chunks on as many threads as the machine runs at once.
 ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCells wanted)
@@ -144,12 +124,11 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     const qsizetype width = qsizetype(header_fields.size());
 
     const bool want_values = wanted != ReadCells::FileTexts;
-    const size_t threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
     std::vector<FileChunk> chunks =
-        chunks_of(header->rest, std::min(threads, header->rest.size() / MIN_CHUNK_BYTES + 1));
+        chunks_of(header->rest, parallel_part_count(header->rest.size(), MIN_CHUNK_BYTES));
 
     // First pass: each chunk's lines, and what each column's fields allow it to be.
-    for_each_chunk(chunks.size(), [&](size_t i) { scan_chunk(chunks[i], width, want_values, cancel); });
+    for_each_part(chunks.size(), [&](size_t i) { scan_chunk(chunks[i], width, want_values, cancel); });
     qsizetype lines_before = header->line_number; // the lines before the chunk at hand
     for (const FileChunk &chunk : chunks) {
         if (chunk.cancelled || cancel_requested(cancel))
@@ -183,7 +162,7 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     for (const KindEvidence &column : evidence)
         cells.kinds.push_back(rows > 0 ? column.kind() : ColumnKind::Text);
     std::atomic<bool> stopped{false};
-    for_each_chunk(chunks.size(), [&](size_t i) {
+    for_each_part(chunks.size(), [&](size_t i) {
         FileChunk &chunk = chunks[i];
         // The first chunk's columns get room for all the rows, the others' for their own.
         if (!fill_chunk(chunk, cells, i == 0 ? rows : qsizetype(chunk.lines.size()),
@@ -193,7 +172,7 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     if (stopped)
         return {std::nullopt, std::nullopt, CANCELLED_ERROR};
     // Each thread joins every so many columns.
-    for_each_chunk(chunks.size(), [&](size_t first) {
+    for_each_part(chunks.size(), [&](size_t first) {
         for (size_t c = first; c < size_t(width); c += chunks.size()) {
             for (size_t i = 1; i < chunks.size(); ++i) {
                 if (!chunks[0].values.empty())

@@ -3,10 +3,15 @@
 #include "console.h"
 #include "file_io.h"
 #include "file_parser.h"
+#include "parallel_parts.h"
 #include "windows_1252.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -104,42 +109,63 @@ bool is_printable_ascii(std::string_view text)
 // How a table's text cells are written: as they stand, or as the grid shows them.
 enum class TextForm { Stored, Shown };
 
-// A text that could not be written, and why.
-struct CellProblem {
+// A cell that could not be written, and why.
+struct CellFault {
+    qsizetype row = 0;
+    qsizetype column = 0;
     FieldProblem problem;
     QString text;
 };
 
-// Writes one cell of `column`.
-CellProblem put_cell(const TableColumn &column, qsizetype row, TextForm form, Output &output)
+// Copies a short text with a few moves of fixed size rather than a library call per cell.
+inline char *copy_short(char *out, std::string_view text)
+{
+    const char *p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; n -= 8, p += 8, out += 8)
+        std::memcpy(out, p, 8);
+    if (n >= 4) {
+        std::memcpy(out, p, 4);
+        std::memcpy(out + n - 4, p + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(out, p, 2);
+        std::memcpy(out + n - 2, p + n - 2, 2);
+    } else if (n == 1) {
+        *out = *p;
+    }
+    return out + n;
+}
+
+// Writes one cell of `column`; the text of a cell that cannot be written, and why, otherwise.
+std::optional<CellFault> put_cell(const TableColumn &column, qsizetype row, TextForm form, Output &output)
 {
     if (!column.has_irregular_cells() || column.holds_own_kind(row)) {
         switch (column.kind()) {
         case ColumnKind::Int:
             output.room(24);
             output.out = std::to_chars(output.out, output.out + 24, column.whole_at(row)).ptr;
-            return {};
+            return std::nullopt;
         case ColumnKind::UInt:
             output.room(24);
             output.out = std::to_chars(output.out, output.out + 24, column.unsigned_at(row)).ptr;
-            return {};
+            return std::nullopt;
         case ColumnKind::Float:
             output.room(kRealChars);
             if (char *end = real_text_chars(column.real_at(row), output.out)) {
                 output.out = end;
-                return {};
+                return std::nullopt;
             }
             break; // a huge integral value: spelled out below
         case ColumnKind::Bool:
             output.room(1);
             *output.out++ = column.truth_at(row) ? '1' : '0';
-            return {};
+            return std::nullopt;
         case ColumnKind::Text: {
             const std::string_view text = column.utf8_at(row);
             if (is_printable_ascii(text) && (form == TextForm::Stored || text_surely_shown_as_is(text))) {
                 output.room(qsizetype(text.size()));
-                output.out = std::copy(text.begin(), text.end(), output.out);
-                return {};
+                output.out = copy_short(output.out, text);
+                return std::nullopt;
             }
             break;
         }
@@ -149,16 +175,61 @@ CellProblem put_cell(const TableColumn &column, qsizetype row, TextForm form, Ou
     const QString *stored = std::get_if<QString>(&value);
     const QString text = stored && form == TextForm::Stored ? *stored : cell_text(value);
     output.room(text.size());
-    return {put_field(text, output.out), text};
+    if (const FieldProblem problem = put_field(text, output.out); problem.kind != FieldProblem::None)
+        return CellFault{row, 0, problem, text};
+    return std::nullopt;
 }
 
-EncodeResult encode(const TableData &table, TextForm form, const ShownTextLookup &shown)
+// The reason a cell cannot be written, as the failed save names it.
+QString fault_reason(const TableData &table, qsizetype row, qsizetype column, FieldProblem problem,
+                     const QString &text)
+{
+    const QString where = u"row %1, column \"%2\""_s.arg(row + 1).arg(table.columns().at(column));
+    return describe(problem, text, where);
+}
+
+// Writes rows [first, last) into `output`; the reason for the first cell that cannot be written stops it.
+std::optional<QString> encode_rows(const TableData &table, TextForm form, const ShownTexts &shown,
+                                   qsizetype first, qsizetype last, Output &output)
+{
+    const qsizetype columns = table.column_count();
+    const ShownText *next_shown = shown.from_row(first);
+    for (qsizetype r = first; r < last; ++r) {
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (c > 0) {
+                output.room(1);
+                *output.out++ = '\t';
+            }
+            if (next_shown != shown.end() && next_shown->row == r && next_shown->column == c) {
+                // The grid's own text stands in for the cell's, whatever its value.
+                const QString &text = *next_shown++->text;
+                output.room(text.size());
+                if (const FieldProblem problem = put_field(text, output.out);
+                    problem.kind != FieldProblem::None)
+                    return fault_reason(table, r, c, problem, text);
+                continue;
+            }
+            if (const std::optional<CellFault> fault = put_cell(table.column_cells(c), r, form, output))
+                return fault_reason(table, r, c, fault->problem, fault->text);
+        }
+        output.end_line();
+    }
+    return std::nullopt;
+}
+
+EncodeResult encode(const TableData &table, TextForm form, const ShownTexts &shown)
 {
     const QStringList &names = table.columns();
     const qsizetype columns = names.size();
     const qsizetype rows = table.row_count();
 
-    Output output((rows + 1) * columns * 8);
+    // Large tables are written in parts of whole rows, one per thread, joined in order.
+    constexpr size_t kCellsPerPart = size_t(1) << 18;
+    const size_t part_count = columns == 0 ? 1 : parallel_part_count(size_t(rows * columns), kCellsPerPart);
+    std::vector<std::optional<Output>> outputs(part_count);
+    const qsizetype estimate = (rows + 1) * columns * 8;
+    outputs[0].emplace(estimate);
+    Output &output = *outputs[0];
     for (qsizetype c = 0; c < columns; ++c) {
         const QString &name = names.at(c);
         output.room(name.size() + 1);
@@ -168,28 +239,25 @@ EncodeResult encode(const TableData &table, TextForm form, const ShownTextLookup
             return {std::nullopt, describe(problem, name, u"the column name \"%1\""_s.arg(name))};
     }
     output.end_line();
-    for (qsizetype r = 0; r < rows; ++r) {
-        for (qsizetype c = 0; c < columns; ++c) {
-            if (c > 0) {
-                output.room(1);
-                *output.out++ = '\t';
-            }
-            const QString *text = shown ? shown(r, c) : nullptr;
-            CellProblem cell;
-            if (text) {
-                output.room(text->size());
-                cell = {put_field(*text, output.out), *text};
-            } else {
-                cell = put_cell(table.column_cells(c), r, form, output);
-            }
-            if (cell.problem.kind != FieldProblem::None) {
-                const QString where = u"row %1, column \"%2\""_s.arg(r + 1).arg(names.at(c));
-                return {std::nullopt, describe(cell.problem, cell.text, where)};
-            }
-        }
-        output.end_line();
+
+    std::vector<std::optional<QString>> failures(part_count);
+    for_each_part(part_count, [&](size_t part) {
+        const qsizetype first = rows * qsizetype(part) / qsizetype(part_count);
+        const qsizetype last = rows * qsizetype(part + 1) / qsizetype(part_count);
+        if (part > 0)
+            outputs[part].emplace(estimate / qsizetype(part_count));
+        failures[part] = encode_rows(table, form, shown, first, last, *outputs[part]);
+    });
+    for (const std::optional<QString> &failure : failures) {
+        if (failure)
+            return {std::nullopt, *failure};
     }
-    return {output.take(), {}};
+    QByteArray bytes = output.take();
+    for (size_t part = 1; part < part_count; ++part) {
+        bytes += outputs[part]->take();
+        outputs[part].reset();
+    }
+    return {std::move(bytes), {}};
 }
 
 } // namespace
@@ -199,7 +267,32 @@ EncodeResult encode_table(const TableData &table)
     return encode(table, TextForm::Stored, {});
 }
 
-EncodeResult encode_shown_table(const TableData &table, const ShownTextLookup &shown)
+ShownTexts::ShownTexts(std::vector<ShownText> texts) : texts_(std::move(texts))
+{
+    std::sort(texts_.begin(), texts_.end(), [](const ShownText &a, const ShownText &b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+}
+
+const QString *ShownTexts::find(qsizetype row, qsizetype column) const
+{
+    if (texts_.empty())
+        return nullptr;
+    const auto found =
+        std::lower_bound(texts_.begin(), texts_.end(), std::pair(row, column),
+                         [](const ShownText &text, const std::pair<qsizetype, qsizetype> &cell) {
+                             return std::pair(text.row, text.column) < cell;
+                         });
+    return found != texts_.end() && found->row == row && found->column == column ? found->text : nullptr;
+}
+
+const ShownText *ShownTexts::from_row(qsizetype row) const
+{
+    return &*std::partition_point(texts_.begin(), texts_.end(),
+                                  [row](const ShownText &text) { return text.row < row; });
+}
+
+EncodeResult encode_shown_table(const TableData &table, const ShownTexts &shown)
 {
     return encode(table, TextForm::Shown, shown);
 }

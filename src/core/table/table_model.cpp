@@ -174,14 +174,13 @@ const std::shared_ptr<TableData> &TableModel::fold_shown_texts()
     return table_;
 }
 
-ShownTextLookup TableModel::shown_text_overrides() const
+ShownTexts TableModel::shown_text_overrides() const
 {
-    if (shown_texts_.isEmpty())
-        return {};
-    return [this](qsizetype r, qsizetype c) -> const QString * {
-        const auto kept = shown_texts_.constFind(key(int(r), int(c)));
-        return kept != shown_texts_.cend() ? &*kept : nullptr;
-    };
+    std::vector<ShownText> texts;
+    texts.reserve(size_t(shown_texts_.size()));
+    for (auto kept = shown_texts_.cbegin(); kept != shown_texts_.cend(); ++kept)
+        texts.push_back({qsizetype(kept.key() >> 32), qsizetype(kept.key() & 0xFFFFFFFF), &kept.value()});
+    return ShownTexts(std::move(texts));
 }
 
 EncodeResult TableModel::encode_shown() const

@@ -112,7 +112,7 @@ public:
      * The texts cells show apart from the cell texts of their values, by file row and column; empty
      * when there are none. Valid while the model is unchanged.
      */
-    ShownTextLookup shown_text_overrides() const;
+    ShownTexts shown_text_overrides() const;
     /** The bytes of shown_table() as a table file, made without building that table. */
     EncodeResult encode_shown() const;
 
