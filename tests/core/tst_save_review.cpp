@@ -67,6 +67,15 @@ QStringList described(const std::vector<SaveChange> &changes)
 const QByteArray kMonsters("name\tlvl\tMinDam\r\nImp\t3\t5\r\nRat\t7\t1\r\nOgre\t12\t20\r\n");
 const QByteArray kPlainForms("name\tlvl\tspeed\r\nImp\t01\t2.0\r\nRat\t1_0\t1e3\r\n");
 
+// Large enough that its rows are compared in parts on several threads.
+QByteArray large_table()
+{
+    QByteArray bytes("name\tlvl\tMinDam\tx\ty\tz\r\n");
+    for (int i = 0; i < 60000; ++i)
+        bytes += u"m%1\t%2\t%3\t%1\t%4\tq\r\n"_s.arg(i).arg(i % 50).arg(i % 7).arg(i % 3).toLatin1();
+    return bytes;
+}
+
 } // namespace
 
 void TestSaveReview::changes_data()
@@ -116,6 +125,13 @@ void TestSaveReview::changes_data()
     QTest::newRow("file lost a row on disk: it is inserted again")
         << kMonsters << QStringList{} << QByteArray("name\tlvl\tMinDam\r\nImp\t3\t5\r\nRat\t7\t1\r\n")
         << QStringList{u"row inserted 2 :  > Ogre\t12\t20"_s};
+    QTest::newRow("large table, changes in every part")
+        << large_table()
+        << QStringList{u"set 10 0 Devil"_s, u"set 59990 2 99"_s, u"remove_rows 20 1"_s,
+                       u"insert_rows 40000 1"_s}
+        << large_table()
+        << QStringList{u"edited 10 name: m10 > Devil"_s, u"row deleted 20 : m20\t20\t6\t20\t2\tq > "_s,
+                       u"row inserted 40000 :  > \t\t\t\t\t"_s, u"edited 59990 MinDam: 0 > 99"_s};
 }
 
 void TestSaveReview::changes()

@@ -1,4 +1,5 @@
 #include "save_review.h"
+#include "parallel_parts.h"
 
 #include <numeric>
 
@@ -147,6 +148,34 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             changes.push_back({SaveChange::ColumnInserted, -1, saved.columns[c], {}, {}});
     }
 
+    // Whether a cell's saved text is its file cell's.
+    const auto same_text = [&](qsizetype r, qsizetype c, qsizetype f, qsizetype fc, QString &storage) {
+        if (saved.table && same_as_file(saved, r, c, file_texts.column_cells(fc), f))
+            return true;
+        const QString &text = saved.text_at(r, c, storage);
+        const CellValue file_cell = file_texts.cell(f, fc);
+        // A table of file texts holds texts only: compared in place, not copied for every cell.
+        const QString *file_text = std::get_if<QString>(&file_cell);
+        return file_text ? *file_text == text : text_of(file_cell) == text;
+    };
+    // The saved rows with a cell that differs from the file row they stand on, told for all rows at
+    // once in parts on every core: the walk below, which must go in order, then looks only at those.
+    std::vector<char> differs(size_t(saved.rows), 0);
+    const size_t parts = parallel_part_count(size_t(saved.rows * saved.columns.size()), size_t(1) << 18);
+    for_each_part(parts, [&](size_t part) {
+        QString storage;
+        const qsizetype last = saved.rows * qsizetype(part + 1) / qsizetype(parts);
+        for (qsizetype r = saved.rows * qsizetype(part) / qsizetype(parts); r < last; ++r) {
+            const qsizetype f = edits.file_row(r);
+            if (f < 0 || f >= file_rows)
+                continue;
+            for (qsizetype c = 0; c < saved.columns.size() && !differs[size_t(r)]; ++c) {
+                const qsizetype fc = file_column_of[size_t(c)];
+                differs[size_t(r)] = fc >= 0 && !same_text(r, c, f, fc, storage);
+            }
+        }
+    });
+
     qsizetype next_file_row = 0;
     const auto deleted_rows_until = [&](qsizetype end) {
         for (; next_file_row < end; ++next_file_row)
@@ -174,18 +203,15 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
         }
         deleted_rows_until(f);
         next_file_row = f + 1;
+        if (!differs[size_t(r)])
+            continue;
         for (qsizetype c = 0; c < saved.columns.size(); ++c) {
             const qsizetype fc = file_column_of[size_t(c)];
-            if (fc < 0)
-                continue;
-            if (saved.table && same_as_file(saved, r, c, file_texts.column_cells(fc), f))
+            if (fc < 0 || same_text(r, c, f, fc, storage))
                 continue;
             const QString &text = saved.text_at(r, c, storage);
-            const CellValue &file_cell = file_texts.cell(f, fc);
-            // A table of file texts holds texts only: compared in place, not copied for every cell.
+            const CellValue file_cell = file_texts.cell(f, fc);
             const QString *file_text = std::get_if<QString>(&file_cell);
-            if (file_text ? *file_text == text : text_of(file_cell) == text)
-                continue;
             const bool by_rule = cell_text(file_values.cell(f, fc)) == text;
             changes.push_back({by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c],
                                file_text ? *file_text : text_of(file_cell), text});
