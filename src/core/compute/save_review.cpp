@@ -105,17 +105,16 @@ QString saved_line(const SavedTexts &saved, qsizetype row)
     return fields.join(u'\t');
 }
 
-// Whether a saved cell's text is the file's, told from the bytes when they tell it.
+// Whether a saved cell without a shown text of its own has the file's text, told from the bytes when
+// they tell it.
 bool same_as_file(const SavedTexts &saved, qsizetype r, qsizetype c, const TableColumn &file_column,
                   qsizetype f)
 {
-    if (saved.shown.find(r, c))
-        return false; // a text of its own: compared by the general path
     if (file_column.kind() != ColumnKind::Text || !file_column.holds_own_kind(f))
         return false;
     char buffer[kRealChars];
     const std::optional<std::string_view> text = quick_cell_text(saved.table->column_cells(c), r, buffer);
-    return text && *text == file_column.utf8_at(f);
+    return text && same_short_text(*text, file_column.utf8_at(f));
 }
 
 } // namespace
@@ -148,9 +147,11 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             changes.push_back({SaveChange::ColumnInserted, -1, saved.columns[c], {}, {}});
     }
 
-    // Whether a cell's saved text is its file cell's.
-    const auto same_text = [&](qsizetype r, qsizetype c, qsizetype f, qsizetype fc, QString &storage) {
-        if (saved.table && same_as_file(saved, r, c, file_texts.column_cells(fc), f))
+    // Whether a cell's saved text is its file cell's; `shown` tells whether the grid shows a text of
+    // its own there, compared by the general path.
+    const auto same_text = [&](qsizetype r, qsizetype c, qsizetype f, qsizetype fc, bool shown,
+                               QString &storage) {
+        if (saved.table && !shown && same_as_file(saved, r, c, file_texts.column_cells(fc), f))
             return true;
         const QString &text = saved.text_at(r, c, storage);
         const CellValue file_cell = file_texts.cell(f, fc);
@@ -164,14 +165,22 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
     const size_t parts = parallel_part_count(size_t(saved.rows * saved.columns.size()), size_t(1) << 18);
     for_each_part(parts, [&](size_t part) {
         QString storage;
+        const qsizetype first = saved.rows * qsizetype(part) / qsizetype(parts);
         const qsizetype last = saved.rows * qsizetype(part + 1) / qsizetype(parts);
-        for (qsizetype r = saved.rows * qsizetype(part) / qsizetype(parts); r < last; ++r) {
+        // The shown texts are walked alongside the rows rather than looked up for every cell.
+        const ShownText *next_shown = saved.shown.from_row(first);
+        for (qsizetype r = first; r < last; ++r) {
+            while (next_shown != saved.shown.end() && next_shown->row < r)
+                ++next_shown;
             const qsizetype f = edits.file_row(r);
             if (f < 0 || f >= file_rows)
                 continue;
             for (qsizetype c = 0; c < saved.columns.size() && !differs[size_t(r)]; ++c) {
+                const bool shown =
+                    next_shown != saved.shown.end() && next_shown->row == r && next_shown->column == c;
+                next_shown += shown;
                 const qsizetype fc = file_column_of[size_t(c)];
-                differs[size_t(r)] = fc >= 0 && !same_text(r, c, f, fc, storage);
+                differs[size_t(r)] = fc >= 0 && !same_text(r, c, f, fc, shown, storage);
             }
         }
     });
@@ -207,7 +216,7 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             continue;
         for (qsizetype c = 0; c < saved.columns.size(); ++c) {
             const qsizetype fc = file_column_of[size_t(c)];
-            if (fc < 0 || same_text(r, c, f, fc, storage))
+            if (fc < 0 || same_text(r, c, f, fc, saved.shown.find(r, c) != nullptr, storage))
                 continue;
             const QString &text = saved.text_at(r, c, storage);
             const CellValue file_cell = file_texts.cell(f, fc);

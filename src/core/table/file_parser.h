@@ -145,6 +145,18 @@ inline constexpr qsizetype kRealChars = 40;
  */
 char *real_text_chars(double value, char *out);
 
+/** Whether two short texts (fields, cells) are equal: a loop compares them faster than a library call. */
+inline bool same_short_text(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 /**
  * Whether a field read as a real number shows as itself: plain notation without a plus sign, leading or
  * trailing zeros, at most 15 significant digits, and at least 0.0001 in magnitude. Decided from the

@@ -42,23 +42,11 @@ bool is_ascii(std::string_view field)
     return ascii;
 }
 
-// Fields are short: a loop compares them faster than a library call does.
-bool same_text(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 template <typename Integer> bool is_integer_text(std::string_view field, Integer value)
 {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return same_text(field, std::string_view(buffer, size_t(result.ptr - buffer)));
+    return same_short_text(field, std::string_view(buffer, size_t(result.ptr - buffer)));
 }
 
 // How many lines are read between two looks at the cancel request.
@@ -180,11 +168,11 @@ bool shows_other_text(const TableColumn &column, std::string_view field, TableEn
             return false;
         char buffer[kRealChars];
         if (const char *end = real_text_chars(column.real_at(row), buffer))
-            return !same_text(field, std::string_view(buffer, size_t(end - buffer)));
+            return !same_short_text(field, std::string_view(buffer, size_t(end - buffer)));
         return cell_text(column.value(row)) != QLatin1StringView(field.data(), qsizetype(field.size()));
     }
     case ColumnKind::Bool:
-        return !same_text(field, column.truth_at(row) ? "1" : "0");
+        return !same_short_text(field, column.truth_at(row) ? "1" : "0");
     case ColumnKind::Text:
         break;
     }
