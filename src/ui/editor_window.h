@@ -166,6 +166,11 @@ public:
     /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
     bool store_cell_value(int row, int col, const CellValue &value);
     bool store_cell_value(FileRow row, int col, const CellValue &value);
+    /**
+     * Writes `cells` (by file row) into the current grid and table at once, each storing its value and
+     * showing its text, untracked and recorded nowhere. Cells outside the grid are left as they are.
+     */
+    void set_grid_cells(const std::vector<CellWrite> &cells);
     /** Records in the current document's history that the grid's cell changed from `old_text` to `new_text`.
      */
     void record_cell_change(int row, int col, const QString &old_text, const QString &new_text);

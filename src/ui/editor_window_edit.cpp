@@ -85,6 +85,16 @@ bool EditorWindow::store_cell_value(FileRow row, int col, const CellValue &value
     return true;
 }
 
+void EditorWindow::set_grid_cells(const std::vector<CellWrite> &cells)
+{
+    TableModel *model = grid_model();
+    if (!model)
+        return;
+    // The model's notifications must not reach change tracking, which would record the cells anew.
+    const TrackingPause pause(_tracking_changes);
+    model->write_cells(cells);
+}
+
 void EditorWindow::record_cell_change(int row, int col, const QString &old_text, const QString &new_text)
 {
     // By file row: the entry must find its cell again after the grid's rows are filtered or sorted anew.

@@ -50,13 +50,6 @@ void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request
 
 void EditorWindow::_apply_math_outcome(const MathOutcome &outcome)
 {
-    if (outcome.changes.empty())
-        return;
-    const TrackingPause untracked(_tracking_changes);
-    for (const MathCellChange &change : outcome.changes) {
-        // Without a grid item there the cell is left as it is.
-        const FileRow row{int(change.row)};
-        if (set_grid_text(row, int(change.column), change.text))
-            store_cell_value(row, int(change.column), change.value);
-    }
+    if (!outcome.changes.empty())
+        set_grid_cells(outcome.changes);
 }
