@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class QProgressDialog;
 class QWidget;
 
 /**
@@ -25,4 +27,20 @@ struct LongTask {
      * has ended; false when the user cancelled it. The work must not touch widgets.
      */
     bool run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const;
+};
+
+/**
+ * The busy dialog of LongTask for work that must run on the window's thread (it changes what the grid
+ * shows), shown from construction to destruction when `show` is set, so that it stands before the work
+ * starts. The window neither paints nor takes input meanwhile; the dialog offers no Cancel.
+ */
+class BusyNotice {
+public:
+    BusyNotice(QWidget *window, const QString &title, const QString &label, bool show);
+    ~BusyNotice();
+    BusyNotice(const BusyNotice &) = delete;
+    BusyNotice &operator=(const BusyNotice &) = delete;
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
 };
