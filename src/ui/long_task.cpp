@@ -49,12 +49,15 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
     thread->start();
 
     // Until the dialog shows, the window takes no input: a key or a click waits for the work's end.
-    QTimer::singleShot(delay_ms, &loop, [&loop] { loop.quit(); });
-    if (!state->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (delay_ms > 0) {
+        QTimer::singleShot(delay_ms, &loop, [&loop] { loop.quit(); });
+        if (!state->done)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 
     bool cancelled = false;
-    if (!state->done) {
+    // Without a delay the dialog shows however soon the work ends.
+    if (delay_ms <= 0 || !state->done) {
         const std::unique_ptr<QProgressDialog> progress = busy_dialog(window, title, label, can_cancel);
         QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
             cancelled = true;

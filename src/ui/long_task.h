@@ -11,8 +11,8 @@ class QWidget;
 
 /**
  * Runs a piece of work on a worker thread while the window keeps painting. Once the work has taken
- * longer than `delay_ms`, a window-modal busy dialog (object name "longTaskProgress") shows `label`
- * until it ends. Until then user input waits, so nothing the user does runs in between.
+ * longer than `delay_ms` (at once for 0), a window-modal busy dialog (object name "longTaskProgress")
+ * shows `label` until it ends. Until then user input waits, so nothing the user does runs in between.
  */
 struct LongTask {
     QString title;
