@@ -1,6 +1,7 @@
 // Operations on many cells at once: the clipboard text of a selection, a paste, a rewrite of every
-// cell, the values arithmetic computed. Each writes the cells directly and raises one dataChanged, so a whole
-// table costs one pass over its cells and not a round of notifications per cell.
+// cell, the cells arithmetic computed. Each writes the cells directly and raises one dataChanged (the
+// arithmetic one per column), so a whole table costs one pass over its cells and not a round of
+// notifications per cell.
 
 #include "table_model.h"
 
