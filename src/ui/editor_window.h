@@ -96,7 +96,10 @@ public:
 
     /** The clock backups are named by; the local time when empty. */
     BackupClock backup_clock;
-    /** How long opening or saving may take before a busy dialog shows it (tests set it lower). */
+    /**
+     * How long opening, saving or an operation on many cells may take before a busy dialog shows it (tests
+     * set it lower).
+     */
     int progress_delay_ms = 500;
 
     bool _tracking_changes = true;
@@ -166,6 +169,11 @@ public:
     /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
     bool store_cell_value(int row, int col, const CellValue &value);
     bool store_cell_value(FileRow row, int col, const CellValue &value);
+    /**
+     * Writes `cells` (by file row) into the current grid and table at once, each storing its value and
+     * showing its text, untracked and recorded nowhere. Cells outside the grid are left as they are.
+     */
+    void set_grid_cells(const std::vector<CellWrite> &cells);
     /** Records in the current document's history that the grid's cell changed from `old_text` to `new_text`.
      */
     void record_cell_change(int row, int col, const QString &old_text, const QString &new_text);
@@ -174,8 +182,11 @@ public:
      * emptied cell as far as the history keeps them.
      */
     void clear_grid_blocks(const QList<CellBlock> &blocks);
-    /** The clipboard text of the current grid's cells in `blocks` (TableModel::blocks_clipboard_text). */
-    QString grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    /**
+     * The clipboard text of the current grid's cells in `blocks` (TableModel::blocks_clipboard_text), made
+     * off the window's thread with the busy dialog once it takes long.
+     */
+    QString grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells);
     /**
      * Writes `rows` of texts into the current grid and table from (top, left) on, as a paste does, recording
      * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed.
@@ -432,8 +443,17 @@ private:
     void _sort_current_column(bool descending);
     /** Keeps the current document's history on its cells as rows and columns of `model` come and go. */
     void _shift_history_with(TableModel *model);
-    /** Runs a bulk write of the current grid's model with tracking off and records the entries it kept. */
-    qsizetype _write_grid_cells(const std::function<BulkChange(TableModel &, long long keep)> &write);
+    /**
+     * Runs a bulk write of the current grid's model with tracking off and records the entries it kept,
+     * under the busy dialog titled `title` when it is expected to take long (_expect_long).
+     */
+    qsizetype _write_grid_cells(const QString &title, const QString &label, bool long_expected,
+                                const std::function<BulkChange(TableModel &, long long keep)> &write);
+    /**
+     * Whether work on the window's thread over `cells` cells, at about `ns_per_cell` each, is expected to
+     * outlast progress_delay_ms.
+     */
+    bool _expect_long(qsizetype cells, double ns_per_cell) const;
     /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
     void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);

@@ -4,11 +4,20 @@
 
 #include "custom_widgets/clean_table_view.h"
 #include "file_parser.h"
+#include "long_task.h"
 #include "table_model.h"
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+// What the bulk writes cost per cell on a modest two-core machine, with room to spare: a write expected to
+// outlast the busy dialog's delay shows it before it starts, since it holds the window's thread.
+constexpr double kClearNsPerCell = 25;
+constexpr double kPasteNsPerCell = 600;
+constexpr double kRewriteNsPerCell = 300;
 
 bool holds_cell(const TableModel *model, FileRow row, int col)
 {
@@ -85,6 +94,16 @@ bool EditorWindow::store_cell_value(FileRow row, int col, const CellValue &value
     return true;
 }
 
+void EditorWindow::set_grid_cells(const std::vector<CellWrite> &cells)
+{
+    TableModel *model = grid_model();
+    if (!model)
+        return;
+    // The model's notifications must not reach change tracking, which would record the cells anew.
+    const TrackingPause pause(_tracking_changes);
+    model->write_cells(cells);
+}
+
 void EditorWindow::record_cell_change(int row, int col, const QString &old_text, const QString &new_text)
 {
     // By file row: the entry must find its cell again after the grid's rows are filtered or sorted anew.
@@ -97,40 +116,65 @@ void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
     TableModel *model = grid_model();
     if (!model)
         return;
+    qsizetype cells = 0;
+    for (const CellBlock &block : blocks)
+        cells += qsizetype(block.bottom - block.top + 1) * (block.right - block.left + 1);
     UndoStack &history = undo_stack();
+    const BusyNotice busy(this, u"Clearing"_s, u"Clearing %1 cells…"_s.arg(cells),
+                          _expect_long(cells, kClearNsPerCell));
     const TrackingPause pause(_tracking_changes);
     for (UndoCommand &entry : model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)))
         history.push(std::move(entry));
 }
 
-QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const
+QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells)
 {
-    if (const TableModel *model = grid_model())
-        return model->blocks_clipboard_text(blocks, cells);
+    const TableModel *model = grid_model();
+    qsizetype written = 0;
+    QString text;
+    // The worker only reads the grid's texts, which nothing changes meanwhile: the window takes no input
+    // until the text is made.
+    if (model) {
+        _run_long_task(u"Copying"_s, u"Copying the selection…"_s, false, [&](const std::atomic<bool> &) {
+            text = model->blocks_clipboard_text(blocks, &written);
+        });
+    }
     if (cells)
-        *cells = 0;
-    return {};
+        *cells = written;
+    return text;
 }
 
 qsizetype EditorWindow::paste_grid_texts(int top, int left, const ClipboardFields &rows)
 {
+    const qsizetype cells = qsizetype(rows.fields.size());
     return _write_grid_cells(
+        u"Pasting"_s, u"Pasting %1 cells…"_s.arg(cells), _expect_long(cells, kPasteNsPerCell),
         [&](TableModel &model, long long keep) { return model.paste_texts(top, left, rows, keep); });
 }
 
 qsizetype
 EditorWindow::rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite)
 {
+    const TableModel *model = grid_model();
+    const qsizetype cells = model ? qsizetype(model->rowCount()) * model->columnCount() : 0;
     return _write_grid_cells(
+        u"Replacing"_s, u"Replacing in %1 cells…"_s.arg(cells), _expect_long(cells, kRewriteNsPerCell),
         [&](TableModel &model, long long keep) { return model.rewrite_texts(rewrite, keep); });
 }
 
-qsizetype EditorWindow::_write_grid_cells(const std::function<BulkChange(TableModel &, long long)> &write)
+bool EditorWindow::_expect_long(qsizetype cells, double ns_per_cell) const
+{
+    return cells > 0 && double(cells) * ns_per_cell >= progress_delay_ms * 1e6;
+}
+
+qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &label, bool long_expected,
+                                          const std::function<BulkChange(TableModel &, long long)> &write)
 {
     TableModel *model = grid_model();
     if (!model)
         return 0;
     UndoStack &history = undo_stack();
+    const BusyNotice busy(this, title, label, long_expected);
     // The model writes the cells itself; its one notification must not reach change tracking, which
     // would record every cell of the block again.
     const TrackingPause pause(_tracking_changes);

@@ -9,6 +9,8 @@
 
 #include <QItemSelectionModel>
 
+using namespace Qt::StringLiterals;
+
 void EditorWindow::handle_math_action(const QString &action)
 {
     CleanTableView *view = tableView;
@@ -38,7 +40,13 @@ void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request
 {
     if (!data_frame)
         return;
-    const MathOutcome outcome = apply_conditional_math(*data_frame, request);
+    const std::shared_ptr<const TableData> table = data_frame;
+    MathOutcome outcome;
+    // The worker only reads the table, which nothing changes meanwhile: the window takes no input until
+    // the outcome is computed, and only then are the cells written, here.
+    _run_long_task(u"Conditional Math"_s,
+                   u"Applying “%1” where %2…"_s.arg(request.operation, request.condition.trimmed()), false,
+                   [&](const std::atomic<bool> &) { outcome = apply_conditional_math(*table, request); });
     // The records are printed in the order they were made, before any message box is shown.
     for (const QString &line : outcome.debug_lines)
         debug_print({line});
@@ -50,13 +58,6 @@ void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request
 
 void EditorWindow::_apply_math_outcome(const MathOutcome &outcome)
 {
-    if (outcome.changes.empty())
-        return;
-    const TrackingPause untracked(_tracking_changes);
-    for (const MathCellChange &change : outcome.changes) {
-        // Without a grid item there the cell is left as it is.
-        const FileRow row{int(change.row)};
-        if (set_grid_text(row, int(change.column), change.text))
-            store_cell_value(row, int(change.column), change.value);
-    }
+    if (!outcome.changes.empty())
+        set_grid_cells(outcome.changes);
 }

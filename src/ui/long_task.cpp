@@ -1,7 +1,9 @@
-// Long work off the window's thread, with a busy dialog once it takes a noticeable time.
+// Long work off the window's thread, with a busy dialog once it takes a noticeable time, and the same
+// dialog over long work that has to stay on it.
 
 #include "long_task.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
@@ -10,6 +12,24 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<QProgressDialog> busy_dialog(QWidget *window, const QString &title, const QString &label,
+                                             bool can_cancel)
+{
+    auto progress =
+        std::make_unique<QProgressDialog>(label, can_cancel ? u"Cancel"_s : QString(), 0, 0, window);
+    progress->setObjectName(u"longTaskProgress"_s);
+    progress->setWindowTitle(title);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    return progress;
+}
+
+} // namespace
 
 bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const
 {
@@ -29,30 +49,44 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
     thread->start();
 
     // Until the dialog shows, the window takes no input: a key or a click waits for the work's end.
-    QTimer::singleShot(delay_ms, &loop, [&loop] { loop.quit(); });
-    if (!state->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (delay_ms > 0) {
+        QTimer::singleShot(delay_ms, &loop, [&loop] { loop.quit(); });
+        if (!state->done)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 
     bool cancelled = false;
-    if (!state->done) {
-        QProgressDialog progress(label, can_cancel ? u"Cancel"_s : QString(), 0, 0, window);
-        progress.setObjectName(u"longTaskProgress"_s);
-        progress.setWindowTitle(title);
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(0);
-        progress.setAutoClose(false);
-        progress.setAutoReset(false);
-        QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+    // Without a delay the dialog shows however soon the work ends.
+    if (delay_ms <= 0 || !state->done) {
+        const std::unique_ptr<QProgressDialog> progress = busy_dialog(window, title, label, can_cancel);
+        QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
             cancelled = true;
             state->cancel = true;
-            progress.setLabelText(u"Cancelling…"_s);
+            progress->setLabelText(u"Cancelling…"_s);
         });
-        progress.show();
+        progress->show();
         while (!state->done)
             loop.exec();
-        progress.hide();
+        progress->hide();
     }
     thread->wait();
     // Queued quits of a loop that has ended do nothing; the loop goes with this frame.
     return !cancelled;
+}
+
+BusyNotice::BusyNotice(QWidget *window, const QString &title, const QString &label, bool show)
+{
+    if (!show)
+        return;
+    dialog_ = busy_dialog(window, title, label, false);
+    dialog_->show();
+    // Painted now: the work that follows holds the thread until it ends. Input waits for it, as the
+    // dialog is modal from then on anyway.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+BusyNotice::~BusyNotice()
+{
+    if (dialog_)
+        dialog_->hide();
 }

@@ -4,13 +4,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class QProgressDialog;
 class QWidget;
 
 /**
  * Runs a piece of work on a worker thread while the window keeps painting. Once the work has taken
- * longer than `delay_ms`, a window-modal busy dialog (object name "longTaskProgress") shows `label`
- * until it ends. Until then user input waits, so nothing the user does runs in between.
+ * longer than `delay_ms` (at once for 0), a window-modal busy dialog (object name "longTaskProgress")
+ * shows `label` until it ends. Until then user input waits, so nothing the user does runs in between.
  */
 struct LongTask {
     QString title;
@@ -25,4 +27,20 @@ struct LongTask {
      * has ended; false when the user cancelled it. The work must not touch widgets.
      */
     bool run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const;
+};
+
+/**
+ * The busy dialog of LongTask for work that must run on the window's thread (it changes what the grid
+ * shows), shown from construction to destruction when `show` is set, so that it stands before the work
+ * starts. The window neither paints nor takes input meanwhile; the dialog offers no Cancel.
+ */
+class BusyNotice {
+public:
+    BusyNotice(QWidget *window, const QString &title, const QString &label, bool show);
+    ~BusyNotice();
+    BusyNotice(const BusyNotice &) = delete;
+    BusyNotice &operator=(const BusyNotice &) = delete;
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
 };

@@ -28,6 +28,8 @@ private slots:
     void table_without_columns_keeps_its_rows();
     void row_map_follows_rows_data();
     void row_map_follows_rows();
+    void writing_many_cells_data();
+    void writing_many_cells();
 };
 
 namespace {
@@ -341,6 +343,65 @@ void TestTableModel::row_map_follows_rows()
     for (const QList<QVariant> &signal : change == u"insert"_s ? inserted : removed)
         reported += signal.at(1).toInt();
     QCOMPARE(reported, count);
+}
+
+void TestTableModel::writing_many_cells_data()
+{
+    QTest::addColumn<bool>("with_view");
+    QTest::addColumn<QStringList>("notified"); // "column: top grid row-bottom grid row"
+    QTest::addColumn<int>("out_of_view");
+
+    QTest::newRow("every row in file order") << false << QStringList{u"0: 0-3"_s, u"1: 1-4"_s} << 0;
+    // The view shows file rows 4, 3, 1 and 0 as grid rows 0 to 3, and hides file row 2.
+    QTest::newRow("filtered and sorted") << true << QStringList{u"0: 1-3"_s, u"1: 0-2"_s} << 1;
+}
+
+// Many cells written at once: each shows its text and stores its value, and the grid hears of the
+// changed ones in one notification per column.
+void TestTableModel::writing_many_cells()
+{
+    QFETCH(bool, with_view);
+    QFETCH(QStringList, notified);
+    QFETCH(int, out_of_view);
+
+    std::vector<CellValue> cells;
+    for (qint64 n = 0; n < 5; ++n) {
+        cells.push_back(n);
+        cells.push_back(QString(QChar(char16_t(u'a' + n))));
+    }
+    auto table = std::make_shared<TableData>(QStringList{u"n"_s, u"t"_s}, cells);
+    TableModel model(table);
+    if (with_view)
+        QCOMPARE(model.apply_view({u"n != 2"_s, {SortKey{qsizetype(0), true}}}).status, RowViewStatus::Ok);
+    QVERIFY(model.set_shown_text(1, 1, u"typed"_s));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy unseen(&model, &TableModel::cells_changed_out_of_view);
+
+    model.write_cells({{0, 0, qint64(10), u"10"_s},
+                       {3, 0, qint64(30), u"30"_s},
+                       {2, 0, qint64(20), u"20"_s},
+                       {4, 0, 4.0, u"4"_s}, // the text it shows already
+                       {1, 1, qint64(7), u"7"_s},
+                       {4, 1, qint64(5), u"05"_s}, // shown apart from its value's text
+                       {5, 0, qint64(1), u"1"_s},  // outside the table
+                       {0, 2, qint64(1), u"1"_s}});
+
+    QStringList notices;
+    for (const QList<QVariant> &arguments : changed) {
+        const QModelIndex top_left = arguments.at(0).toModelIndex();
+        const QModelIndex bottom_right = arguments.at(1).toModelIndex();
+        QCOMPARE(top_left.column(), bottom_right.column());
+        notices << u"%1: %2-%3"_s.arg(top_left.column()).arg(top_left.row()).arg(bottom_right.row());
+    }
+    QCOMPARE(notices, notified);
+    QCOMPARE(unseen.count(), out_of_view);
+    QStringList shown;
+    for (int row = 0; row < model.file_row_count(); ++row)
+        shown << model.shown_text(row, 0) + u'|' + model.shown_text(row, 1);
+    QCOMPARE(shown, (QStringList{u"10|a"_s, u"1|7"_s, u"20|c"_s, u"30|d"_s, u"4|05"_s}));
+    const std::vector<CellValue> stored{qint64(10), u"a"_s,     qint64(1), qint64(7), qint64(20),
+                                        u"c"_s,     qint64(30), u"d"_s,    4.0,       qint64(5)};
+    QVERIFY(*table == TableData(QStringList{u"n"_s, u"t"_s}, stored));
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)

@@ -175,6 +175,39 @@ private:
     std::map<std::pair<qsizetype, qsizetype>, size_t> index_;
 };
 
+/** The cell of `column` at `row` read as a number (cell_number), made without a value where it can be. */
+std::optional<CellNumber> column_number(const TableColumn &column, qsizetype row)
+{
+    if (!column.holds_own_kind(row))
+        return cell_number(column.value(row));
+    CellNumber number;
+    switch (column.kind()) {
+    case ColumnKind::Int:
+        number.whole = column.whole_at(row);
+        return number;
+    case ColumnKind::UInt:
+        if (column.unsigned_at(row) <= quint64(std::numeric_limits<qint64>::max())) {
+            number.whole = qint64(column.unsigned_at(row));
+        } else {
+            number.kind = CellNumber::UnsignedWhole;
+            number.unsigned_whole = column.unsigned_at(row);
+        }
+        return number;
+    case ColumnKind::Float:
+        if (std::isnan(column.real_at(row)))
+            return std::nullopt;
+        number.kind = CellNumber::Real;
+        number.real = column.real_at(row);
+        return number;
+    case ColumnKind::Bool:
+        return std::nullopt;
+    case ColumnKind::Text:
+        break;
+    }
+    const std::string_view text = column.utf8_at(row);
+    return read_number(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
 } // namespace
 
 double CellNumber::to_double() const
@@ -394,24 +427,27 @@ MathOutcome apply_conditional_math(const TableData &table, const ConditionalMath
     const qsizetype matching = selected.true_count;
 
     const std::optional<Action> action = action_of(request.operation);
-    // Targets listed twice are changed twice: the second pass reads the first one's results.
-    std::unordered_map<qsizetype, std::vector<CellValue>> changed_columns;
-    Changes changes(outcome.changes);
+    // Targets listed twice are changed twice: the second pass reads the first one's results, found
+    // through where each row's change was put.
+    std::unordered_map<qsizetype, std::vector<qint32>> change_at;
     bool operand_checked = false;
     for (const int column : request.target_columns) {
         if (column < 0 || column >= table.column_count())
             continue;
-        const std::vector<CellValue> *changed = nullptr;
-        if (const auto it = changed_columns.find(column); it != changed_columns.end())
+        const TableColumn &cells = table.column_cells(column);
+        std::vector<qint32> *changed = nullptr;
+        if (const auto it = change_at.find(column); it != change_at.end())
             changed = &it->second;
-        auto current = [&](qsizetype row) -> CellValue {
-            return changed ? (*changed)[size_t(row)] : table.cell(row, column);
-        };
+        // Only matching rows are read: the others are neither counted nor changed.
         std::vector<std::optional<CellNumber>> numbers(size_t(table.row_count()));
         qsizetype selected_non_na = 0;
         for (qsizetype row = 0; row < table.row_count(); ++row) {
-            numbers[size_t(row)] = cell_number(current(row));
-            if (mask[size_t(row)] && numbers[size_t(row)])
+            if (!mask[size_t(row)])
+                continue;
+            const qint32 earlier = changed ? (*changed)[size_t(row)] : -1;
+            numbers[size_t(row)] = earlier >= 0 ? cell_number(outcome.changes[size_t(earlier)].value)
+                                                : column_number(cells, row);
+            if (numbers[size_t(row)])
                 ++selected_non_na;
         }
         outcome.debug_lines.push_back(record_line(u"Applying '%1' to column"_s.arg(request.operation),
@@ -429,11 +465,9 @@ MathOutcome apply_conditional_math(const TableData &table, const ConditionalMath
         if (!action)
             continue;
 
-        std::vector<CellValue> &column_cells = changed_columns[column];
-        if (column_cells.empty()) {
-            column_cells.reserve(size_t(table.row_count()));
-            for (qsizetype row = 0; row < table.row_count(); ++row)
-                column_cells.push_back(table.cell(row, column));
+        if (!changed) {
+            changed = &change_at[column];
+            changed->assign(size_t(table.row_count()), -1);
         }
         nlohmann::ordered_json examples = nlohmann::ordered_json::array();
         const double operand = request.operand.value_or(1);
@@ -446,8 +480,15 @@ MathOutcome apply_conditional_math(const TableData &table, const ConditionalMath
                 continue; // overflow leaves the cell as it is
             if (examples.size() < 3)
                 examples.push_back({number_json(*x), cell_json(*result)});
-            column_cells[size_t(row)] = *result;
-            changes.set(row, column, std::move(*result));
+            QString text = cell_text(*result);
+            qint32 &at = (*changed)[size_t(row)];
+            if (at >= 0) {
+                outcome.changes[size_t(at)].value = std::move(*result);
+                outcome.changes[size_t(at)].text = std::move(text);
+                continue;
+            }
+            at = qint32(outcome.changes.size());
+            outcome.changes.push_back({row, column, std::move(*result), std::move(text)});
         }
         outcome.debug_lines.push_back(record_line(
             u"Applied operation stats:"_s, {{"updated_rows", matching}, {"example_before_after", examples}}));

@@ -62,12 +62,7 @@ struct MathMessage {
 };
 
 /** One cell to change: the table cell gets `value`, the grid item at the same place `text`. */
-struct MathCellChange {
-    qsizetype row = 0;
-    qsizetype column = 0;
-    CellValue value;
-    QString text;
-};
+using MathCellChange = CellWrite;
 
 /** What an arithmetic operation did. Nothing is changed unless the status is Ok. */
 struct MathOutcome {

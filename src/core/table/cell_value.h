@@ -15,6 +15,14 @@ struct Missing {
  */
 using CellValue = std::variant<Missing, QString, qint64, quint64, double, bool>;
 
+/** A cell to write by its row and column: the table stores `value`, the grid shows `text`. */
+struct CellWrite {
+    qsizetype row = 0;
+    qsizetype column = 0;
+    CellValue value;
+    QString text;
+};
+
 /** The kind a column was read as. */
 enum class ColumnKind { Int, UInt, Float, Bool, Text };
 

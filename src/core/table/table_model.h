@@ -98,6 +98,12 @@ public:
      */
     BulkChange rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
                              long long keep);
+    /**
+     * Writes `cells` (file rows; those outside the table are left out): each stores its value and shows
+     * its text. Raises one dataChanged per column over the grid rows whose text changed, and
+     * cells_changed_out_of_view once when some of them are not shown.
+     */
+    void write_cells(const std::vector<CellWrite> &cells);
     /** Whether the cell shows the empty text; made without the cell's text. */
     bool shows_empty(int row, int column) const;
     /** A table of the column names and the texts the cells show, every cell a text: what saving writes. */

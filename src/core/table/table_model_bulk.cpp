@@ -1,6 +1,7 @@
 // Operations on many cells at once: the clipboard text of a selection, a paste, a rewrite of every
-// cell. Each writes the cells directly and raises one dataChanged, so a whole table costs one pass over
-// its cells and not a round of notifications per cell.
+// cell, the cells arithmetic computed. Each writes the cells directly and raises one dataChanged (the
+// arithmetic one per column), so a whole table costs one pass over its cells and not a round of
+// notifications per cell.
 
 #include "table_model.h"
 
@@ -229,6 +230,47 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
     notify_written(written.block);
     change.kept = entries.take();
     return change;
+}
+
+void TableModel::write_cells(const std::vector<CellWrite> &cells)
+{
+    // The grid rows each column changed between: such writes run down a few columns.
+    std::vector<std::pair<int, int>> spans(size_t(columnCount()), {INT_MAX, -1});
+    bool out_of_view = false;
+    for (const CellWrite &cell : cells) {
+        if (cell.row < 0 || cell.column < 0 || cell.row >= file_row_count() || cell.column >= columnCount())
+            continue;
+        const int row = int(cell.row);
+        const int column = int(cell.column);
+        auto kept = shown_texts_.isEmpty() ? shown_texts_.end() : shown_texts_.find(key(row, column));
+        const bool text_changed =
+            kept != shown_texts_.end() ? *kept != cell.text : !shows_as(table_->cell(row, column), cell.text);
+        table_->set_cell(row, column, cell.value);
+        if (shows_as(cell.value, cell.text)) {
+            if (kept != shown_texts_.end())
+                shown_texts_.erase(kept);
+        } else if (kept != shown_texts_.end()) {
+            *kept = cell.text;
+        } else {
+            shown_texts_.insert(key(row, column), cell.text);
+        }
+        if (!text_changed)
+            continue;
+        const int shown = grid_row(row);
+        if (shown < 0) {
+            out_of_view = true;
+            continue;
+        }
+        auto &[top, bottom] = spans[size_t(column)];
+        top = std::min(top, shown);
+        bottom = std::max(bottom, shown);
+    }
+    for (size_t column = 0; column < spans.size(); ++column) {
+        if (spans[column].second >= 0)
+            notify_written({spans[column].first, int(column), spans[column].second, int(column)});
+    }
+    if (out_of_view)
+        emit cells_changed_out_of_view();
 }
 
 BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
