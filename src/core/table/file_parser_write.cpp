@@ -288,8 +288,9 @@ const QString *ShownTexts::find(qsizetype row, qsizetype column) const
 
 const ShownText *ShownTexts::from_row(qsizetype row) const
 {
-    return &*std::partition_point(texts_.begin(), texts_.end(),
-                                  [row](const ShownText &text) { return text.row < row; });
+    const auto first = std::partition_point(texts_.begin(), texts_.end(),
+                                            [row](const ShownText &text) { return text.row < row; });
+    return texts_.data() + (first - texts_.begin());
 }
 
 EncodeResult encode_shown_table(const TableData &table, const ShownTexts &shown)
