@@ -52,11 +52,6 @@ template <typename Integer> bool is_integer_text(std::string_view field, Integer
 // How many lines are read between two looks at the cancel request.
 constexpr qsizetype CANCEL_CHECK_LINES = 4096;
 
-bool cancel_requested(const CancelFlag *cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 } // namespace
 
 QString decoded_field(std::string_view field, TableEncoding encoding)
@@ -207,9 +202,9 @@ void scan_chunk(FileChunk &chunk, qsizetype width, bool infer, const CancelFlag 
             chunk.long_line = LongLine{line_number, count};
             return false;
         }
+        // The empty fields that complete a short line.
         for (qsizetype column = count; column < inferred; ++column)
-            chunk.evidence[size_t(column)].add(
-                std::string_view()); // the empty fields that complete a short line
+            chunk.evidence[size_t(column)].add(std::string_view());
         chunk.lines.push_back(line);
         return true;
     });

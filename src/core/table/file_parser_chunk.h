@@ -27,6 +27,12 @@ struct KindEvidence {
     ColumnKind kind() const;
 };
 
+/** Whether the reader has been asked to stop. */
+inline bool cancel_requested(const CancelFlag *cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
 /** The field's text, decoded from the file's encoding. */
 QString decoded_field(std::string_view field, TableEncoding encoding);
 

@@ -65,11 +65,6 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
     return names;
 }
 
-bool cancel_requested(const CancelFlag *cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 // Files smaller than this are read by one thread: starting another would cost more than it saves.
 constexpr size_t MIN_CHUNK_BYTES = size_t(1) << 20;
 

@@ -111,8 +111,6 @@ enum class TextForm { Stored, Shown };
 
 // A cell that could not be written, and why.
 struct CellFault {
-    qsizetype row = 0;
-    qsizetype column = 0;
     FieldProblem problem;
     QString text;
 };
@@ -176,7 +174,7 @@ std::optional<CellFault> put_cell(const TableColumn &column, qsizetype row, Text
     const QString text = stored && form == TextForm::Stored ? *stored : cell_text(value);
     output.room(text.size());
     if (const FieldProblem problem = put_field(text, output.out); problem.kind != FieldProblem::None)
-        return CellFault{row, 0, problem, text};
+        return CellFault{problem, text};
     return std::nullopt;
 }
 
@@ -195,6 +193,8 @@ std::optional<QString> encode_rows(const TableData &table, TextForm form, const 
     const qsizetype columns = table.column_count();
     const ShownText *next_shown = shown.from_row(first);
     for (qsizetype r = first; r < last; ++r) {
+        while (next_shown != shown.end() && next_shown->row < r)
+            ++next_shown; // a text for a column the table does not have
         for (qsizetype c = 0; c < columns; ++c) {
             if (c > 0) {
                 output.room(1);
