@@ -166,9 +166,6 @@ public:
      */
     bool store_cell_text(int row, int col, const QString &text);
     bool store_cell_text(FileRow row, int col, const QString &text);
-    /** Writes `value` into the current document's table cell, keeping the text the grid shows. */
-    bool store_cell_value(int row, int col, const CellValue &value);
-    bool store_cell_value(FileRow row, int col, const CellValue &value);
     /**
      * Writes `cells` (by file row) into the current grid and table at once, each storing its value and
      * showing its text, untracked and recorded nowhere. Cells outside the grid are left as they are.

@@ -80,20 +80,6 @@ bool EditorWindow::store_cell_text(FileRow row, int col, const QString &text)
     return true;
 }
 
-bool EditorWindow::store_cell_value(int row, int col, const CellValue &value)
-{
-    return store_cell_value(file_row(row), col, value);
-}
-
-bool EditorWindow::store_cell_value(FileRow row, int col, const CellValue &value)
-{
-    TableModel *model = grid_model();
-    if (!holds_cell(model, row, col))
-        return false;
-    model->store_value(row.index, col, value);
-    return true;
-}
-
 void EditorWindow::set_grid_cells(const std::vector<CellWrite> &cells)
 {
     TableModel *model = grid_model();
