@@ -85,6 +85,7 @@ void TestProgress::watch(DialogWatch &watch, bool press_cancel)
 void TestProgress::cancelling_a_long_open_leaves_no_tab()
 {
     EditorWindow &window = fixture_.make_window();
+    window.progress_delay_ms = 0; // the dialog shows however fast this machine reads
     const QString path = fixture_.dir->write(u"big.txt"_s, large_table_);
     DialogWatch seen;
     watch(seen, true);
