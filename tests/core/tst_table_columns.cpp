@@ -143,10 +143,15 @@ void TestTableColumns::edits_keep_every_cell_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("steps");
-    QTest::newRow("small table, every kind of step") << 1u << 12 << 3000;
-    QTest::newRow("another small table") << 7u << 3 << 3000;
+    QTest::addColumn<bool>("batches");
+    QTest::newRow("small table, every kind of step") << 1u << 12 << 3000 << false;
+    QTest::newRow("another small table") << 7u << 3 << 3000 << false;
     // Enough texts written into one column that they are folded into its buffer, more than once.
-    QTest::newRow("texts folded into a column") << 11u << 6000 << 40000;
+    QTest::newRow("texts folded into a column") << 11u << 6000 << 40000 << false;
+    // Texts written into many cells of a column at once, as pastes and replacements do: a batch of an
+    // eighth of a text column or more rewrites its buffer, a smaller one writes cell by cell.
+    QTest::newRow("texts written in batches") << 13u << 40 << 4000 << true;
+    QTest::newRow("batches in a bigger table") << 17u << 400 << 600 << true;
 }
 
 void TestTableColumns::edits_keep_every_cell()
@@ -154,6 +159,7 @@ void TestTableColumns::edits_keep_every_cell()
     QFETCH(quint32, seed);
     QFETCH(int, rows);
     QFETCH(int, steps);
+    QFETCH(bool, batches);
     QRandomGenerator random(seed);
     PlainTable plain = mixed_plain_table(rows);
     TableData table = stored_table(plain);
@@ -169,7 +175,29 @@ void TestTableColumns::edits_keep_every_cell()
         const qsizetype height = qsizetype(plain.rows.size());
         const qsizetype width = plain.names.size();
         const int action = random.bounded(100);
-        if (action < 70 && height > 0 && width > 0) {
+        if (batches && random.bounded(4) == 0 && height > 0 && width > 0) {
+            static const QStringList texts = {u""_s, u"fire"_s, u"8"_s, u"é€"_s, u"😀x"_s, u"a b"_s};
+            const qsizetype c = random.bounded(int(width));
+            const int share = random.bounded(3) == 0 ? 2 : 20; // about a half, or a twentieth, of the rows
+            std::vector<QString> written;
+            std::vector<TextWrite> cells;
+            for (qsizetype r = 0; r < height; ++r) {
+                if (random.bounded(share) == 0)
+                    written.push_back(texts.at(random.bounded(texts.size())) +
+                                      (random.bounded(2) ? u""_s : u"%1"_s.arg(r)));
+            }
+            qsizetype at = 0;
+            for (qsizetype r = 0; r < height && at < qsizetype(written.size()); ++r) {
+                if (random.bounded(int(height - r)) < int(qsizetype(written.size()) - at))
+                    cells.push_back({r, written[size_t(at++)]});
+            }
+            for (const TextWrite &cell : cells) {
+                CellValue &plain_cell = plain.rows[size_t(cell.row)][size_t(c)];
+                history.push_back({cell.row, c, plain_cell});
+                plain_cell = cell.text.isEmpty() ? CellValue(Missing{}) : CellValue(cell.text.toString());
+            }
+            table.set_texts(c, cells);
+        } else if (action < 70 && height > 0 && width > 0) {
             // Big tables take their texts in the last column, so that many gather in one column.
             const qsizetype r = random.bounded(int(height));
             const qsizetype c = rows > 1000 ? width - 1 : random.bounded(int(width));

@@ -103,6 +103,12 @@ void TestBulkUndo::undo_and_redo_restore_every_cell_data()
                                                         "2\t8\tbig\t\tx\r\n"
                                                         "3\t\t7.75\titm3\t\r\n"
                                                         "4\t40\t1.5\t\t1\r\n");
+    QTest::newRow("paste, last four kept") << paste << QString() << QString() << 4 << pasted
+                                           << QByteArray("id\tlvl\trate\tname\tflag\r\n"
+                                                         "1\t5\t2.5\tsword\t\r\n"
+                                                         "2\t8\tbig\tShield\t1\r\n"
+                                                         "3\t\t7.75\titm3\t\r\n"
+                                                         "4\t40\t1.5\t\t1\r\n");
 
     // Cells emptied, a number made shorter, and a real shown as typed (".5") while it stores 0.5.
     const QByteArray replaced = "id\tlvl\trate\tname\tflag\r\n"
@@ -157,6 +163,14 @@ void TestBulkUndo::undo_and_redo_restore_every_cell()
 
     const qsizetype entries = window.undo_stack().undo_stack.size();
     QVERIFY(entries > 0 && entries <= capacity);
+    if (!clipboard.isEmpty()) {
+        // The history keeps the last cells changed, in the order the paste wrote them.
+        const QStringList changed_cells = {u"1,1"_s, u"1,2"_s, u"1,3"_s, u"1,4"_s, u"2,1"_s, u"2,3"_s};
+        QStringList kept;
+        for (const UndoCommand &entry : window.undo_stack().undo_stack)
+            kept << u"%1,%2"_s.arg(entry.row).arg(entry.col);
+        QCOMPARE(kept, changed_cells.mid(changed_cells.size() - entries));
+    }
     for (qsizetype i = 0; i < entries; ++i)
         window.undo();
     QVERIFY(!window.undo_stack().can_undo());

@@ -1,5 +1,6 @@
 #include "table_column.h"
 
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -233,29 +234,54 @@ void TableColumn::fold_texts_if_many()
         fold_texts();
 }
 
-void TableColumn::fold_texts()
+void TableColumn::set_texts(const std::vector<TextWrite> &cells)
 {
+    if (kind_ == ColumnKind::Text && !cells.empty() && cells.size() * 8 >= size_t(size_)) {
+        rebuild_texts(cells);
+        return;
+    }
+    for (const TextWrite &cell : cells)
+        set(cell.row, cell.text.isEmpty() ? CellValue(Missing{}) : CellValue(cell.text.toString()));
+}
+
+void TableColumn::rebuild_texts(const std::vector<TextWrite> &cells)
+{
+    Q_ASSERT(kind_ == ColumnKind::Text);
     std::string bytes;
     bytes.reserve(bytes_.size());
     std::vector<quint32> ends;
-    ends.reserve(ends_.size());
+    ends.reserve(size_t(size_));
+    std::vector<quint64> missing = missing_;
     std::map<qsizetype, CellValue> others;
     auto other = others_.begin();
+    auto written = cells.begin();
     for (qsizetype row = 0; row < size_; ++row) {
-        if (other != others_.end() && other->first == row) {
+        const bool other_here = other != others_.end() && other->first == row;
+        if (written != cells.end() && written->row == row) {
+            Q_ASSERT(std::next(written) == cells.end() || std::next(written)->row > row);
+            const bool empty = written->text.isEmpty();
+            if (empty && missing.empty())
+                missing.assign((size_t(size_) + 63) / 64, 0);
+            if (!missing.empty())
+                put_bit(missing, size_t(row), empty);
+            append_utf8_of(written->text, bytes);
+            ++written;
+        } else if (other_here) {
             if (const QString *text = std::get_if<QString>(&other->second))
                 append_utf8_of(*text, bytes);
             else
                 others.insert(others.end(), std::move(*other));
-            ++other;
         } else if (!is_missing(row)) {
             bytes.append(utf8_at(row));
         }
+        if (other_here)
+            ++other;
         ends.push_back(checked_end(bytes.size()));
     }
     bytes_ = std::move(bytes);
     ends_ = std::move(ends);
     others_ = std::move(others);
+    missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
 }
 
 void TableColumn::insert_rows(qsizetype row, qsizetype count)

@@ -11,6 +11,12 @@
 #include <string_view>
 #include <vector>
 
+/** A text written into a cell of a column, the empty text making the cell hold no value. */
+struct TextWrite {
+    qsizetype row;
+    QStringView text;
+};
+
 /**
  * The cells of one column, stored by the column's kind: whole and real numbers as 8-byte words, truth
  * values as bytes, texts as one UTF-8 buffer with an end offset per cell. A cell whose value is of
@@ -31,6 +37,11 @@ public:
 
     CellValue value(qsizetype row) const;
     void set(qsizetype row, CellValue value);
+    /**
+     * Writes each text into its cell as a text, an empty one as no value; `cells` name distinct rows in
+     * ascending order. Many texts written into a text column are written in one pass over its buffer.
+     */
+    void set_texts(const std::vector<TextWrite> &cells);
 
     /** Makes room for `rows` cells in all and, in a text column, `text_bytes` bytes of text. */
     void reserve(qsizetype rows, qsizetype text_bytes = 0);
@@ -96,7 +107,9 @@ private:
     void move_other_cells(qsizetype first, qsizetype by);
     /** Writes the side table's texts into the buffer once enough gathered there. */
     void fold_texts_if_many();
-    void fold_texts();
+    void fold_texts() { rebuild_texts({}); }
+    /** Rebuilds a text column's buffer with `cells` written and the side table's texts folded in. */
+    void rebuild_texts(const std::vector<TextWrite> &cells);
 
     ColumnKind kind_;
     qsizetype size_ = 0;

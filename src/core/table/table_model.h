@@ -186,14 +186,17 @@ private:
     void shift_sort_columns(int first, int count);
     /** Makes grid_rows_ the inverse of rows_. */
     void index_grid_rows();
-    /**
-     * Stores `text` into the cell as entered (its `entered` value when already made) and makes the cell
-     * show it; raises nothing.
-     */
     /** One dataChanged over the cells a bulk write changed (grid rows); nothing for an empty block. */
     void notify_written(const CellBlock &block);
-    template <typename Text>
-    void write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered = {});
+    /** Whether every text entered into `column` is stored as a text: it was not read as numbers. */
+    bool enters_as_text(int column) const;
+    /** Whether the cell shows `text` already, so that entering it changes nothing; makes no cell text. */
+    bool shows_entered_already(int row, int column, QStringView text) const;
+    /**
+     * Stores each of `cells` (file rows of `column`, ascending) as entered and makes the cell show its
+     * text; raises nothing.
+     */
+    void write_entered_texts(int column, const std::vector<TextWrite> &cells);
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

@@ -11,7 +11,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -44,44 +43,73 @@ bool shows_as(const CellValue &value, QStringView text)
 }
 
 /**
- * Whether a cell holding `old_value` shows `text`, whose entered value is `entered`. Two different numbers
- * of one kind never show one text, so a paste of numbers over numbers makes no text of the old ones.
+ * Whether `entered`, the value entering `text` gives, shows `text`. A real in its shortest plain form
+ * does, which is decided from the text, without making the real's.
  */
-bool shows_as_before(const CellValue &old_value, const CellValue &entered, QStringView text)
+bool entered_shows_as(const CellValue &entered, QStringView text)
 {
-    if (old_value.index() == entered.index()) {
-        if (const double *real = std::get_if<double>(&old_value); real && !std::isnan(*real))
-            return *real == std::get<double>(entered) && shows_as(entered, text);
-        if (std::holds_alternative<qint64>(old_value) || std::holds_alternative<quint64>(old_value))
-            return old_value == entered && shows_as(entered, text);
+    if (std::holds_alternative<double>(entered) && text.size() <= 40) {
+        char ascii[40];
+        bool plain = true;
+        for (qsizetype i = 0; i < text.size() && plain; ++i) {
+            plain = text[i].unicode() < 0x80;
+            ascii[i] = char(text[i].unicode());
+        }
+        if (plain && real_field_shown_as_is(std::string_view(ascii, size_t(text.size()))))
+            return true;
     }
-    return shows_as(old_value, text);
+    return shows_as(entered, text);
 }
 
 /**
- * The undo entries of the last `keep` changes, collected as the changes are made. A change keeps the
- * cell's value before it, so that the texts of the entries that are pushed out are never made.
+ * Whether a cell holding `old_value` shows `text` once more when `text` is entered, giving `entered`: the
+ * cell shows `text` and keeps its value. A whole number shows its digits and nothing else, which only that
+ * number is entered as, so the entered value is needed for reals only.
+ */
+template <typename Entered>
+bool shows_as_before(const CellValue &old_value, const Entered &entered, QStringView text)
+{
+    const double *real = std::get_if<double>(&old_value);
+    if (!real || std::isnan(*real))
+        return shows_as(old_value, text);
+    const CellValue value = entered();
+    const double *entered_real = std::get_if<double>(&value);
+    return entered_real ? *real == *entered_real && entered_shows_as(value, text) : shows_as(old_value, text);
+}
+
+/**
+ * The undo entries of the last `keep` changes, collected as the changes are found and taken before any
+ * is written, so that the text a cell showed before is made only for the entries kept.
  */
 template <typename Text> class LastEntries {
 public:
     explicit LastEntries(long long keep) : keep_(keep) {}
 
-    /** A change of the cell from `old_value`, showing `old_shown` when that differs from its value's text. */
-    void add(int row, int column, CellValue old_value, std::optional<QString> old_shown, Text new_text)
+    /** A change of the cell to `new_text`, from `old_text` when the caller has it at hand. */
+    void add(int row, int column, std::optional<QString> old_text, Text new_text)
     {
         if (keep_ <= 0)
             return;
-        if (qsizetype(entries_.size()) == keep_)
-            entries_.pop_front();
-        entries_.push_back({row, column, std::move(old_value), std::move(old_shown), std::move(new_text)});
+        Pending entry{row, column, std::move(old_text), std::move(new_text)};
+        if (qsizetype(entries_.size()) < keep_)
+            entries_.push_back(std::move(entry));
+        else
+            entries_[size_t(added_ % keep_)] = std::move(entry);
+        ++added_;
     }
-    QList<UndoCommand> take() const
+    /** The entries, the texts before read from `model`, which none of the changes was written into yet. */
+    QList<UndoCommand> take(const TableModel &model) const
     {
         QList<UndoCommand> taken;
         taken.reserve(qsizetype(entries_.size()));
-        for (const Pending &entry : entries_)
-            taken.append({entry.row, entry.column, entry.old_shown.value_or(cell_text(entry.old_value)),
+        // Once full, the ring's oldest entry is the one the next change would replace.
+        const size_t oldest = added_ > keep_ ? size_t(added_ % keep_) : 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const Pending &entry = entries_[(oldest + i) % entries_.size()];
+            taken.append({entry.row, entry.column,
+                          entry.old_text.value_or(model.shown_text(entry.row, entry.column)),
                           owned(entry.new_text)});
+        }
         return taken;
     }
 
@@ -89,12 +117,46 @@ private:
     struct Pending {
         int row;
         int column;
-        CellValue old_value;
-        std::optional<QString> old_shown;
+        std::optional<QString> old_text;
         Text new_text;
     };
     long long keep_;
-    std::deque<Pending> entries_;
+    long long added_ = 0;
+    std::vector<Pending> entries_; // a ring once `keep_` entries were added
+};
+
+/**
+ * The cells a bulk write is to change, gathered by column before any is written, so that each column
+ * is written in one go. A cell is named by its file row and an item the caller gives its text by.
+ */
+class StagedCells {
+public:
+    explicit StagedCells(int columns) : columns_(size_t(columns)) {}
+
+    void add(int row, int column, int item) { columns_[size_t(column)].push_back({row, item}); }
+
+    /** Calls `write(column, cells)` for each column with changes, its cells in ascending rows. */
+    template <typename Write> void write_columns(Write &&write)
+    {
+        for (size_t column = 0; column < columns_.size(); ++column) {
+            std::vector<Staged> &cells = columns_[column];
+            if (cells.empty())
+                continue;
+            if (!std::is_sorted(cells.begin(), cells.end()))
+                std::sort(cells.begin(), cells.end());
+            write(int(column), cells);
+            cells = {};
+        }
+    }
+
+    struct Staged {
+        int row;
+        int item;
+        friend bool operator<(const Staged &a, const Staged &b) { return a.row < b.row; }
+    };
+
+private:
+    std::vector<std::vector<Staged>> columns_;
 };
 
 /** The smallest block holding every cell added. */
@@ -120,16 +182,48 @@ void TableModel::notify_written(const CellBlock &block)
                          {Qt::DisplayRole, Qt::EditRole});
 }
 
-template <typename Text>
-void TableModel::write_entered_text(int row, int column, const Text &text, std::optional<CellValue> entered)
+bool TableModel::enters_as_text(int column) const
 {
-    CellValue value = entered ? std::move(*entered) : entered_value(column, text);
-    const bool shown_as_stored = shows_as(value, text);
-    table_->set_cell(row, column, std::move(value));
-    if (!shown_as_stored)
-        shown_texts_.insert(key(row, column), owned(text));
-    else if (!shown_texts_.isEmpty())
-        shown_texts_.remove(key(row, column));
+    const std::optional<ColumnKind> kind =
+        column >= 0 && column < column_kinds_.size() ? column_kinds_.at(column) : std::nullopt;
+    return kind != ColumnKind::Int && kind != ColumnKind::UInt && kind != ColumnKind::Float;
+}
+
+bool TableModel::shows_entered_already(int row, int column, QStringView text) const
+{
+    if (!shown_texts_.isEmpty()) {
+        if (const auto kept = shown_texts_.constFind(key(row, column)); kept != shown_texts_.cend())
+            return *kept == text;
+    }
+    const TableColumn &cells = table_->column_cells(column);
+    if (cells.is_missing(row))
+        return text.isEmpty();
+    if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(row))
+        return QAnyStringView::equal(QUtf8StringView(cells.utf8_at(row)), text);
+    return shows_as_before(
+        cells.value(row), [&] { return entered_value(column, text); }, text);
+}
+
+void TableModel::write_entered_texts(int column, const std::vector<TextWrite> &cells)
+{
+    if (enters_as_text(column)) {
+        // Every text is stored as it stands, so each cell shows its stored value.
+        table_->set_texts(column, cells);
+        if (!shown_texts_.isEmpty()) {
+            for (const TextWrite &cell : cells)
+                shown_texts_.remove(key(int(cell.row), column));
+        }
+        return;
+    }
+    for (const TextWrite &cell : cells) {
+        CellValue value = entered_value(column, cell.text);
+        const bool shown_as_stored = entered_shows_as(value, cell.text);
+        table_->set_cell(cell.row, column, std::move(value));
+        if (!shown_as_stored)
+            shown_texts_.insert(key(int(cell.row), column), cell.text.toString());
+        else if (!shown_texts_.isEmpty())
+            shown_texts_.remove(key(int(cell.row), column));
+    }
 }
 
 QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const
@@ -202,6 +296,7 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
     if (top < 0 || left < 0)
         return change;
     LastEntries<QStringView> entries(keep);
+    StagedCells staged(columnCount());
     Bounds written;
     const qsizetype row_end = std::min<qsizetype>(rows.row_count(), qsizetype(rowCount()) - top);
     for (qsizetype r = 0; r < row_end; ++r) {
@@ -212,23 +307,24 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
         for (qsizetype f = first; f < field_end; ++f) {
             const int column = left + int(f - first);
             const QStringView text = rows.fields[size_t(f)];
-            std::optional<QString> old_shown;
-            if (!shown_texts_.isEmpty()) {
-                if (const auto kept = shown_texts_.constFind(key(row, column)); kept != shown_texts_.cend())
-                    old_shown = *kept;
-            }
-            CellValue old_value = table_->cell(row, column);
-            CellValue entered = entered_value(column, text);
-            if (old_shown ? *old_shown == text : shows_as_before(old_value, entered, text))
+            if (shows_entered_already(row, column, text))
                 continue;
-            write_entered_text(row, column, text, std::move(entered));
-            entries.add(row, column, std::move(old_value), std::move(old_shown), text);
+            staged.add(row, column, int(r));
+            entries.add(row, column, std::nullopt, text);
             written.add(grid_row, column);
             ++change.changed;
         }
     }
+    change.kept = entries.take(*this);
+    std::vector<TextWrite> cells;
+    staged.write_columns([&](int column, const std::vector<StagedCells::Staged> &staged_cells) {
+        cells.clear();
+        cells.reserve(staged_cells.size());
+        for (const StagedCells::Staged &cell : staged_cells)
+            cells.push_back({cell.row, rows.fields[size_t(rows.row_start(cell.item) + column - left)]});
+        write_entered_texts(column, cells);
+    });
     notify_written(written.block);
-    change.kept = entries.take();
     return change;
 }
 
@@ -278,6 +374,8 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
 {
     BulkChange change;
     LastEntries<QString> entries(keep);
+    StagedCells staged(columnCount());
+    std::vector<QString> rewritten_texts;
     Bounds written;
     const int rows = rowCount();
     const int columns = columnCount();
@@ -288,13 +386,23 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
             std::optional<QString> rewritten = rewrite(text);
             if (!rewritten || *rewritten == text)
                 continue;
-            write_entered_text(row, column, *rewritten);
-            entries.add(row, column, Missing{}, std::move(text), std::move(*rewritten));
+            Q_ASSERT(rewritten_texts.size() < size_t(INT_MAX));
+            staged.add(row, column, int(rewritten_texts.size()));
+            entries.add(row, column, std::move(text), *rewritten);
+            rewritten_texts.push_back(std::move(*rewritten));
             written.add(grid_row, column);
             ++change.changed;
         }
     }
+    change.kept = entries.take(*this);
+    std::vector<TextWrite> cells;
+    staged.write_columns([&](int column, const std::vector<StagedCells::Staged> &staged_cells) {
+        cells.clear();
+        cells.reserve(staged_cells.size());
+        for (const StagedCells::Staged &cell : staged_cells)
+            cells.push_back({cell.row, rewritten_texts[size_t(cell.item)]});
+        write_entered_texts(column, cells);
+    });
     notify_written(written.block);
-    change.kept = entries.take();
     return change;
 }
