@@ -180,21 +180,21 @@ void TestTableColumns::edits_keep_every_cell()
             const qsizetype c = random.bounded(int(width));
             const int share = random.bounded(3) == 0 ? 2 : 20; // about a half, or a twentieth, of the rows
             std::vector<QString> written;
-            std::vector<TextWrite> cells;
             for (qsizetype r = 0; r < height; ++r) {
                 if (random.bounded(share) == 0)
                     written.push_back(texts.at(random.bounded(texts.size())) +
                                       (random.bounded(2) ? u""_s : u"%1"_s.arg(r)));
             }
+            TextWrites cells;
             qsizetype at = 0;
             for (qsizetype r = 0; r < height && at < qsizetype(written.size()); ++r) {
-                if (random.bounded(int(height - r)) < int(qsizetype(written.size()) - at))
-                    cells.push_back({r, written[size_t(at++)]});
-            }
-            for (const TextWrite &cell : cells) {
-                CellValue &plain_cell = plain.rows[size_t(cell.row)][size_t(c)];
-                history.push_back({cell.row, c, plain_cell});
-                plain_cell = cell.text.isEmpty() ? CellValue(Missing{}) : CellValue(cell.text.toString());
+                if (random.bounded(int(height - r)) >= int(qsizetype(written.size()) - at))
+                    continue;
+                const QString &text = written[size_t(at++)];
+                CellValue &plain_cell = plain.rows[size_t(r)][size_t(c)];
+                history.push_back({r, c, plain_cell});
+                plain_cell = text.isEmpty() ? CellValue(Missing{}) : CellValue(text);
+                cells.add(r, text);
             }
             table.set_texts(c, cells);
         } else if (action < 70 && height > 0 && width > 0) {

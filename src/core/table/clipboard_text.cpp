@@ -99,6 +99,16 @@ ClipboardFields read_clipboard_fields(QStringView text)
     ClipboardFields read;
     if (text.isEmpty())
         return read;
+    // Room for as many fields and rows as the text has separators, so that a big paste fills its lists
+    // once instead of copying them into ever larger ones.
+    qsizetype tabs = 0;
+    qsizetype line_breaks = 0;
+    for (const QChar c : text) {
+        tabs += c == u'\t';
+        line_breaks += c == u'\n' || c == u'\r';
+    }
+    read.fields.reserve(size_t(tabs + line_breaks + 1));
+    read.row_ends.reserve(size_t(line_breaks + 1));
     qsizetype at = 0;
     while (true) {
         if (auto quoted = quoted_field(text, at)) {

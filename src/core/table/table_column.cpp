@@ -1,6 +1,6 @@
 #include "table_column.h"
 
-#include <iterator>
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -58,10 +58,14 @@ void append_utf8_of(QStringView text, std::string &out)
     for (qsizetype i = 0; i < n; ++i)
         ascii &= units[i] < 0x80;
     if (ascii) {
-        const size_t at = out.size();
-        out.resize(at + size_t(n));
-        for (qsizetype i = 0; i < n; ++i)
-            out[at + size_t(i)] = char(units[i]);
+        // Narrowed a stretch at a time on the stack, where the loop vectorises, then appended.
+        char narrow[256];
+        for (qsizetype at = 0; at < n; at += qsizetype(sizeof narrow)) {
+            const qsizetype stretch = std::min<qsizetype>(n - at, qsizetype(sizeof narrow));
+            for (qsizetype i = 0; i < stretch; ++i)
+                narrow[i] = char(units[at + i]);
+            out.append(narrow, size_t(stretch));
+        }
         return;
     }
     const QByteArray utf8 = text.toUtf8();
@@ -234,17 +238,52 @@ void TableColumn::fold_texts_if_many()
         fold_texts();
 }
 
-void TableColumn::set_texts(const std::vector<TextWrite> &cells)
+void TextWrites::add(qsizetype row, QStringView text)
 {
-    if (kind_ == ColumnKind::Text && !cells.empty() && cells.size() * 8 >= size_t(size_)) {
+    rows_.push_back(row);
+    append_utf8_of(text, bytes_);
+    ends_.push_back(bytes_.size());
+}
+
+void TextWrites::sort_by_row()
+{
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) { return rows_[a] < rows_[b]; });
+    TextWrites sorted;
+    sorted.rows_.reserve(rows_.size());
+    sorted.ends_.reserve(ends_.size());
+    sorted.bytes_.reserve(bytes_.size());
+    for (const size_t i : order) {
+        sorted.rows_.push_back(rows_[i]);
+        sorted.bytes_.append(utf8(qsizetype(i)));
+        sorted.ends_.push_back(sorted.bytes_.size());
+    }
+    *this = std::move(sorted);
+}
+
+void TextWrites::clear()
+{
+    rows_.clear();
+    ends_.clear();
+    bytes_.clear();
+}
+
+void TableColumn::set_texts(const TextWrites &cells)
+{
+    if (kind_ == ColumnKind::Text && !cells.empty() && size_t(cells.size()) * 8 >= size_t(size_)) {
         rebuild_texts(cells);
         return;
     }
-    for (const TextWrite &cell : cells)
-        set(cell.row, cell.text.isEmpty() ? CellValue(Missing{}) : CellValue(cell.text.toString()));
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const std::string_view text = cells.utf8(i);
+        set(cells.row(i), text.empty() ? CellValue(Missing{})
+                                       : CellValue(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    }
 }
 
-void TableColumn::rebuild_texts(const std::vector<TextWrite> &cells)
+void TableColumn::rebuild_texts(const TextWrites &cells)
 {
     Q_ASSERT(kind_ == ColumnKind::Text);
     std::string bytes;
@@ -254,18 +293,17 @@ void TableColumn::rebuild_texts(const std::vector<TextWrite> &cells)
     std::vector<quint64> missing = missing_;
     std::map<qsizetype, CellValue> others;
     auto other = others_.begin();
-    auto written = cells.begin();
+    qsizetype written = 0;
     for (qsizetype row = 0; row < size_; ++row) {
         const bool other_here = other != others_.end() && other->first == row;
-        if (written != cells.end() && written->row == row) {
-            Q_ASSERT(std::next(written) == cells.end() || std::next(written)->row > row);
-            const bool empty = written->text.isEmpty();
-            if (empty && missing.empty())
+        if (written < cells.size() && cells.row(written) == row) {
+            Q_ASSERT(written + 1 == cells.size() || cells.row(written + 1) > row);
+            const std::string_view text = cells.utf8(written++);
+            if (text.empty() && missing.empty())
                 missing.assign((size_t(size_) + 63) / 64, 0);
             if (!missing.empty())
-                put_bit(missing, size_t(row), empty);
-            append_utf8_of(written->text, bytes);
-            ++written;
+                put_bit(missing, size_t(row), text.empty());
+            bytes.append(text);
         } else if (other_here) {
             if (const QString *text = std::get_if<QString>(&other->second))
                 append_utf8_of(*text, bytes);

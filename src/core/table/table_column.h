@@ -11,10 +11,30 @@
 #include <string_view>
 #include <vector>
 
-/** A text written into a cell of a column, the empty text making the cell hold no value. */
-struct TextWrite {
-    qsizetype row;
-    QStringView text;
+/**
+ * Texts to be written into cells of one column, gathered as UTF-8 before they are written, so that a bulk
+ * write reads each text once, while it is at hand.
+ */
+class TextWrites {
+public:
+    /** Adds the text of the cell at `row`; the empty text makes the cell hold no value. */
+    void add(qsizetype row, QStringView text);
+    qsizetype size() const { return qsizetype(rows_.size()); }
+    bool empty() const { return rows_.empty(); }
+    qsizetype row(qsizetype i) const { return rows_[size_t(i)]; }
+    std::string_view utf8(qsizetype i) const
+    {
+        const size_t begin = i == 0 ? 0 : ends_[size_t(i) - 1];
+        return std::string_view(bytes_).substr(begin, ends_[size_t(i)] - begin);
+    }
+    /** Puts the texts in the order of their rows, which are distinct. */
+    void sort_by_row();
+    void clear();
+
+private:
+    std::vector<qsizetype> rows_;
+    std::vector<size_t> ends_; // where each text ends in bytes_
+    std::string bytes_;
 };
 
 /**
@@ -38,10 +58,10 @@ public:
     CellValue value(qsizetype row) const;
     void set(qsizetype row, CellValue value);
     /**
-     * Writes each text into its cell as a text, an empty one as no value; `cells` name distinct rows in
-     * ascending order. Many texts written into a text column are written in one pass over its buffer.
+     * Writes each text into its cell as a text, an empty one as no value; `cells` are in the order of
+     * their rows. Many texts written into a text column are written in one pass over its buffer.
      */
-    void set_texts(const std::vector<TextWrite> &cells);
+    void set_texts(const TextWrites &cells);
 
     /** Makes room for `rows` cells in all and, in a text column, `text_bytes` bytes of text. */
     void reserve(qsizetype rows, qsizetype text_bytes = 0);
@@ -109,7 +129,7 @@ private:
     void fold_texts_if_many();
     void fold_texts() { rebuild_texts({}); }
     /** Rebuilds a text column's buffer with `cells` written and the side table's texts folded in. */
-    void rebuild_texts(const std::vector<TextWrite> &cells);
+    void rebuild_texts(const TextWrites &cells);
 
     ColumnKind kind_;
     qsizetype size_ = 0;

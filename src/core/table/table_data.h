@@ -39,10 +39,7 @@ public:
         columns_[size_t(column)].set(row, std::move(value));
     }
     /** Writes texts into cells of `column` as TableColumn::set_texts does. */
-    void set_texts(qsizetype column, const std::vector<TextWrite> &cells)
-    {
-        columns_[size_t(column)].set_texts(cells);
-    }
+    void set_texts(qsizetype column, const TextWrites &cells) { columns_[size_t(column)].set_texts(cells); }
     /** A column's cells as stored, for reading whole columns. */
     const TableColumn &column_cells(qsizetype column) const { return columns_[size_t(column)]; }
 

@@ -193,10 +193,15 @@ private:
     /** Whether the cell shows `text` already, so that entering it changes nothing; makes no cell text. */
     bool shows_entered_already(int row, int column, QStringView text) const;
     /**
-     * Stores each of `cells` (file rows of `column`, ascending) as entered and makes the cell show its
-     * text; raises nothing.
+     * Enters `text` into the cell unless it shows it already, and says whether it does. A column read as
+     * numbers is written at once; a text for another column is added to `texts`, for store_texts.
      */
-    void write_entered_texts(int column, const std::vector<TextWrite> &cells);
+    bool enter_text(int row, int column, QStringView text, TextWrites &texts);
+    /**
+     * Stores the texts of `texts[c]` into column `first + c`, for each column up to `last`, so that each
+     * of those cells shows its text, and empties the lists.
+     */
+    void store_texts(int first, int last, TextWrites *texts);
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

@@ -15,14 +15,20 @@
 
 namespace {
 
-QString owned(const QString &text)
+/** Whether the UTF-8 text `utf8` is `text`; ASCII, the usual content of a table, without decoding. */
+bool same_text(std::string_view utf8, QStringView text)
 {
-    return text;
-}
-
-QString owned(QStringView text)
-{
-    return text.toString();
+    bool ascii = true;
+    for (const char byte : utf8)
+        ascii &= static_cast<unsigned char>(byte) < 0x80;
+    if (!ascii)
+        return QAnyStringView::equal(QUtf8StringView(utf8), text);
+    if (utf8.size() != size_t(text.size()))
+        return false;
+    bool same = true;
+    for (size_t i = 0; i < utf8.size(); ++i)
+        same &= char16_t(utf8[i]) == text[qsizetype(i)].unicode();
+    return same;
 }
 
 /** Whether a cell holding `value` shows `text`; whole numbers are compared without making their text. */
@@ -77,87 +83,10 @@ bool shows_as_before(const CellValue &old_value, const Entered &entered, QString
     return entered_real ? *real == *entered_real && entered_shows_as(value, text) : shows_as(old_value, text);
 }
 
-/**
- * The undo entries of the last `keep` changes, collected as the changes are found and taken before any
- * is written, so that the text a cell showed before is made only for the entries kept.
- */
-template <typename Text> class LastEntries {
-public:
-    explicit LastEntries(long long keep) : keep_(keep) {}
-
-    /** A change of the cell to `new_text`, from `old_text` when the caller has it at hand. */
-    void add(int row, int column, std::optional<QString> old_text, Text new_text)
-    {
-        if (keep_ <= 0)
-            return;
-        Pending entry{row, column, std::move(old_text), std::move(new_text)};
-        if (qsizetype(entries_.size()) < keep_)
-            entries_.push_back(std::move(entry));
-        else
-            entries_[size_t(added_ % keep_)] = std::move(entry);
-        ++added_;
-    }
-    /** The entries, the texts before read from `model`, which none of the changes was written into yet. */
-    QList<UndoCommand> take(const TableModel &model) const
-    {
-        QList<UndoCommand> taken;
-        taken.reserve(qsizetype(entries_.size()));
-        // Once full, the ring's oldest entry is the one the next change would replace.
-        const size_t oldest = added_ > keep_ ? size_t(added_ % keep_) : 0;
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            const Pending &entry = entries_[(oldest + i) % entries_.size()];
-            taken.append({entry.row, entry.column,
-                          entry.old_text.value_or(model.shown_text(entry.row, entry.column)),
-                          owned(entry.new_text)});
-        }
-        return taken;
-    }
-
-private:
-    struct Pending {
-        int row;
-        int column;
-        std::optional<QString> old_text;
-        Text new_text;
-    };
-    long long keep_;
-    long long added_ = 0;
-    std::vector<Pending> entries_; // a ring once `keep_` entries were added
-};
-
-/**
- * The cells a bulk write is to change, gathered by column before any is written, so that each column
- * is written in one go. A cell is named by its file row and an item the caller gives its text by.
- */
-class StagedCells {
-public:
-    explicit StagedCells(int columns) : columns_(size_t(columns)) {}
-
-    void add(int row, int column, int item) { columns_[size_t(column)].push_back({row, item}); }
-
-    /** Calls `write(column, cells)` for each column with changes, its cells in ascending rows. */
-    template <typename Write> void write_columns(Write &&write)
-    {
-        for (size_t column = 0; column < columns_.size(); ++column) {
-            std::vector<Staged> &cells = columns_[column];
-            if (cells.empty())
-                continue;
-            if (!std::is_sorted(cells.begin(), cells.end()))
-                std::sort(cells.begin(), cells.end());
-            write(int(column), cells);
-            cells = {};
-        }
-    }
-
-    struct Staged {
-        int row;
-        int item;
-        friend bool operator<(const Staged &a, const Staged &b) { return a.row < b.row; }
-    };
-
-private:
-    std::vector<std::vector<Staged>> columns_;
-};
+// Bulk writes visit the cells a few columns at a time, row by row within them: each column's storage
+// and a row's neighbouring fields stay in cache, where a walk along whole rows of hundreds of columns
+// would miss on nearly every cell. Each group's columns are written once the group was visited.
+constexpr int kColumnGroup = 64;
 
 /** The smallest block holding every cell added. */
 struct Bounds {
@@ -199,30 +128,55 @@ bool TableModel::shows_entered_already(int row, int column, QStringView text) co
     if (cells.is_missing(row))
         return text.isEmpty();
     if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(row))
-        return QAnyStringView::equal(QUtf8StringView(cells.utf8_at(row)), text);
+        return same_text(cells.utf8_at(row), text);
     return shows_as_before(
         cells.value(row), [&] { return entered_value(column, text); }, text);
 }
 
-void TableModel::write_entered_texts(int column, const std::vector<TextWrite> &cells)
+bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &texts)
 {
     if (enters_as_text(column)) {
-        // Every text is stored as it stands, so each cell shows its stored value.
+        if (shows_entered_already(row, column, text))
+            return false;
+        texts.add(row, text);
+        return true;
+    }
+    // A column read as numbers: the text is read once, to compare and to store.
+    CellValue value = entered_value(column, text);
+    const auto kept = shown_texts_.isEmpty() ? shown_texts_.end() : shown_texts_.find(key(row, column));
+    if (kept != shown_texts_.end() ? *kept == text
+                                   : shows_as_before(
+                                         table_->cell(row, column), [&] { return value; }, text))
+        return false;
+    const bool shown_as_stored = entered_shows_as(value, text);
+    table_->set_cell(row, column, std::move(value));
+    if (!shown_as_stored) {
+        if (kept != shown_texts_.end())
+            *kept = text.toString();
+        else
+            shown_texts_.insert(key(row, column), text.toString());
+    } else if (kept != shown_texts_.end()) {
+        shown_texts_.erase(kept);
+    }
+    return true;
+}
+
+void TableModel::store_texts(int first, int last, TextWrites *texts)
+{
+    for (int column = first; column < last; ++column) {
+        TextWrites &cells = texts[column - first];
+        if (cells.empty())
+            continue;
+        // Rows come in the grid's order, which a filter or sort makes another than the file's.
+        if (mapped_)
+            cells.sort_by_row();
+        // Each text is stored as it stands, so each cell shows its stored value.
         table_->set_texts(column, cells);
         if (!shown_texts_.isEmpty()) {
-            for (const TextWrite &cell : cells)
-                shown_texts_.remove(key(int(cell.row), column));
+            for (qsizetype i = 0; i < cells.size(); ++i)
+                shown_texts_.remove(key(int(cells.row(i)), column));
         }
-        return;
-    }
-    for (const TextWrite &cell : cells) {
-        CellValue value = entered_value(column, cell.text);
-        const bool shown_as_stored = entered_shows_as(value, cell.text);
-        table_->set_cell(cell.row, column, std::move(value));
-        if (!shown_as_stored)
-            shown_texts_.insert(key(int(cell.row), column), cell.text.toString());
-        else if (!shown_texts_.isEmpty())
-            shown_texts_.remove(key(int(cell.row), column));
+        cells.clear();
     }
 }
 
@@ -295,35 +249,42 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
     BulkChange change;
     if (top < 0 || left < 0)
         return change;
-    LastEntries<QStringView> entries(keep);
-    StagedCells staged(columnCount());
-    Bounds written;
-    const qsizetype row_end = std::min<qsizetype>(rows.row_count(), qsizetype(rowCount()) - top);
-    for (qsizetype r = 0; r < row_end; ++r) {
-        const int grid_row = top + int(r);
-        const int row = file_row(grid_row);
-        const qsizetype first = rows.row_start(r);
-        const qsizetype field_end = std::min(rows.row_end(r), first + qsizetype(columnCount()) - left);
-        for (qsizetype f = first; f < field_end; ++f) {
-            const int column = left + int(f - first);
-            const QStringView text = rows.fields[size_t(f)];
-            if (shows_entered_already(row, column, text))
-                continue;
-            staged.add(row, column, int(r));
-            entries.add(row, column, std::nullopt, text);
-            written.add(grid_row, column);
-            ++change.changed;
+    const qsizetype height = std::min<qsizetype>(rows.row_count(), qsizetype(rowCount()) - top);
+    const int columns = columnCount();
+    // The last column of the table a row's fields reach, plus one.
+    const auto row_right = [&](qsizetype r) {
+        return int(std::min<qsizetype>(columns, left + rows.row_end(r) - rows.row_start(r)));
+    };
+    const auto field = [&](qsizetype r, int column) {
+        return rows.fields[size_t(rows.row_start(r) + column - left)];
+    };
+
+    // The undo entries of the last cells to change, found from the end before anything is written.
+    for (qsizetype r = height - 1; r >= 0 && change.kept.size() < keep; --r) {
+        const int row = file_row(top + int(r));
+        for (int column = row_right(r) - 1; column >= left && change.kept.size() < keep; --column) {
+            const QStringView text = field(r, column);
+            if (!shows_entered_already(row, column, text))
+                change.kept.prepend({row, column, shown_text(row, column), text.toString()});
         }
     }
-    change.kept = entries.take(*this);
-    std::vector<TextWrite> cells;
-    staged.write_columns([&](int column, const std::vector<StagedCells::Staged> &staged_cells) {
-        cells.clear();
-        cells.reserve(staged_cells.size());
-        for (const StagedCells::Staged &cell : staged_cells)
-            cells.push_back({cell.row, rows.fields[size_t(rows.row_start(cell.item) + column - left)]});
-        write_entered_texts(column, cells);
-    });
+
+    Bounds written;
+    TextWrites group[kColumnGroup];
+    for (int first = left; first < columns; first += kColumnGroup) {
+        const int last = std::min(first + kColumnGroup, columns);
+        for (qsizetype r = 0; r < height; ++r) {
+            const int row = file_row(top + int(r));
+            const int right = std::min(last, row_right(r));
+            for (int column = first; column < right; ++column) {
+                if (!enter_text(row, column, field(r, column), group[column - first]))
+                    continue;
+                written.add(top + int(r), column);
+                ++change.changed;
+            }
+        }
+        store_texts(first, last, group);
+    }
     notify_written(written.block);
     return change;
 }
@@ -373,36 +334,37 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
                                      long long keep)
 {
     BulkChange change;
-    LastEntries<QString> entries(keep);
-    StagedCells staged(columnCount());
-    std::vector<QString> rewritten_texts;
-    Bounds written;
     const int rows = rowCount();
     const int columns = columnCount();
-    for (int grid_row = 0; grid_row < rows; ++grid_row) {
+    // The undo entries of the last cells to change, found from the end before anything is written.
+    for (int grid_row = rows - 1; grid_row >= 0 && change.kept.size() < keep; --grid_row) {
         const int row = file_row(grid_row);
-        for (int column = 0; column < columns; ++column) {
+        for (int column = columns - 1; column >= 0 && change.kept.size() < keep; --column) {
             QString text = shown_text(row, column);
             std::optional<QString> rewritten = rewrite(text);
-            if (!rewritten || *rewritten == text)
-                continue;
-            Q_ASSERT(rewritten_texts.size() < size_t(INT_MAX));
-            staged.add(row, column, int(rewritten_texts.size()));
-            entries.add(row, column, std::move(text), *rewritten);
-            rewritten_texts.push_back(std::move(*rewritten));
-            written.add(grid_row, column);
-            ++change.changed;
+            if (rewritten && *rewritten != text)
+                change.kept.prepend({row, column, std::move(text), std::move(*rewritten)});
         }
     }
-    change.kept = entries.take(*this);
-    std::vector<TextWrite> cells;
-    staged.write_columns([&](int column, const std::vector<StagedCells::Staged> &staged_cells) {
-        cells.clear();
-        cells.reserve(staged_cells.size());
-        for (const StagedCells::Staged &cell : staged_cells)
-            cells.push_back({cell.row, rewritten_texts[size_t(cell.item)]});
-        write_entered_texts(column, cells);
-    });
+
+    Bounds written;
+    TextWrites group[kColumnGroup];
+    for (int first = 0; first < columns; first += kColumnGroup) {
+        const int last = std::min(first + kColumnGroup, columns);
+        for (int grid_row = 0; grid_row < rows; ++grid_row) {
+            const int row = file_row(grid_row);
+            for (int column = first; column < last; ++column) {
+                const QString text = shown_text(row, column);
+                const std::optional<QString> rewritten = rewrite(text);
+                if (!rewritten || *rewritten == text ||
+                    !enter_text(row, column, *rewritten, group[column - first]))
+                    continue;
+                written.add(grid_row, column);
+                ++change.changed;
+            }
+        }
+        store_texts(first, last, group);
+    }
     notify_written(written.block);
     return change;
 }
