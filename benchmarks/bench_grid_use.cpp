@@ -213,3 +213,4 @@ BENCHMARK(BM_WindowSortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_SelectAllClear)->Args({20000, 60})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectAllClear)->Args({30000, 560})->Unit(benchmark::kMillisecond)->Iterations(1);

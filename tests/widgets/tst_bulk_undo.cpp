@@ -87,49 +87,65 @@ void TestBulkUndo::undo_and_redo_restore_every_cell_data()
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QByteArray>("undone"); // after undoing every entry the history kept
+    QTest::addColumn<QStringList>(
+        "changed_cells"); // the cells changed, "row,col" in the grid's reading order
 
     // A number into a number column, texts into number columns, a cell emptied, an empty cell filled,
     // an equal text left alone, and fields beyond the right edge and the last row.
     const QString paste = u"8\tbig\t\tx\textra\n9\t7.75\tname3\n40\n99\n"_s;
+    const QStringList pasted_cells = {u"1,1"_s, u"1,2"_s, u"1,3"_s, u"1,4"_s, u"2,1"_s, u"2,3"_s};
     const QByteArray pasted = "id\tlvl\trate\tname\tflag\r\n"
                               "1\t5\t2.5\tsword\t\r\n"
                               "2\t8\tbig\t\tx\r\n"
                               "3\t9\t7.75\tname3\t\r\n"
                               "4\t40\t1.5\t\t1\r\n";
-    QTest::newRow("paste, all kept") << paste << QString() << QString() << 100 << pasted << kTable;
+    QTest::newRow("paste, all kept") << paste << QString() << QString() << 100 << pasted << kTable
+                                     << pasted_cells;
     QTest::newRow("paste, last two kept") << paste << QString() << QString() << 2 << pasted
                                           << QByteArray("id\tlvl\trate\tname\tflag\r\n"
                                                         "1\t5\t2.5\tsword\t\r\n"
                                                         "2\t8\tbig\t\tx\r\n"
                                                         "3\t\t7.75\titm3\t\r\n"
-                                                        "4\t40\t1.5\t\t1\r\n");
+                                                        "4\t40\t1.5\t\t1\r\n")
+                                          << pasted_cells;
     QTest::newRow("paste, last four kept") << paste << QString() << QString() << 4 << pasted
                                            << QByteArray("id\tlvl\trate\tname\tflag\r\n"
                                                          "1\t5\t2.5\tsword\t\r\n"
                                                          "2\t8\tbig\tShield\t1\r\n"
                                                          "3\t\t7.75\titm3\t\r\n"
-                                                         "4\t40\t1.5\t\t1\r\n");
+                                                         "4\t40\t1.5\t\t1\r\n")
+                                           << pasted_cells;
 
     // Cells emptied, a number made shorter, and a real shown as typed (".5") while it stores 0.5.
+    const QStringList replaced_cells = {u"0,0"_s, u"1,1"_s, u"1,4"_s, u"3,2"_s, u"3,4"_s};
     const QByteArray replaced = "id\tlvl\trate\tname\tflag\r\n"
                                 "\t5\t2.5\tsword\t\r\n"
                                 "2\t2\t0.25\tShield\t\r\n"
                                 "3\t\t7.75\titm3\t\r\n"
                                 "4\t40\t.5\t\t\r\n";
-    QTest::newRow("replace all, all kept") << QString() << u"1"_s << QString() << 100 << replaced << kTable;
+    QTest::newRow("replace all, all kept")
+        << QString() << u"1"_s << QString() << 100 << replaced << kTable << replaced_cells;
     QTest::newRow("replace all, last two kept") << QString() << u"1"_s << QString() << 2 << replaced
                                                 << QByteArray("id\tlvl\trate\tname\tflag\r\n"
                                                               "\t5\t2.5\tsword\t\r\n"
                                                               "2\t2\t0.25\tShield\t\r\n"
                                                               "3\t\t7.75\titm3\t\r\n"
-                                                              "4\t40\t1.5\t\t1\r\n");
+                                                              "4\t40\t1.5\t\t1\r\n")
+                                                << replaced_cells;
+    QTest::newRow("replace all, last three kept") << QString() << u"1"_s << QString() << 3 << replaced
+                                                  << QByteArray("id\tlvl\trate\tname\tflag\r\n"
+                                                                "\t5\t2.5\tsword\t\r\n"
+                                                                "2\t2\t0.25\tShield\t1\r\n"
+                                                                "3\t\t7.75\titm3\t\r\n"
+                                                                "4\t40\t1.5\t\t1\r\n")
+                                                  << replaced_cells;
     QTest::newRow("replace all ignoring case") << QString() << u"S"_s << u"$"_s << 100
                                                << QByteArray("id\tlvl\trate\tname\tflag\r\n"
                                                              "1\t5\t2.5\t$word\t\r\n"
                                                              "2\t12\t0.25\t$hield\t1\r\n"
                                                              "3\t\t7.75\titm3\t\r\n"
                                                              "4\t40\t1.5\t\t1\r\n")
-                                               << kTable;
+                                               << kTable << QStringList{u"0,3"_s, u"1,3"_s};
 }
 
 void TestBulkUndo::undo_and_redo_restore_every_cell()
@@ -140,6 +156,7 @@ void TestBulkUndo::undo_and_redo_restore_every_cell()
     QFETCH(int, capacity);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, undone);
+    QFETCH(QStringList, changed_cells);
     fixture_.write_settings("{\"undo_stack_max_size\": " + QByteArray::number(capacity) + "}");
     EditorWindow &window = fixture_.make_window();
     QVERIFY(fixture_.open_table(u"t.txt"_s, kTable));
@@ -163,14 +180,11 @@ void TestBulkUndo::undo_and_redo_restore_every_cell()
 
     const qsizetype entries = window.undo_stack().undo_stack.size();
     QVERIFY(entries > 0 && entries <= capacity);
-    if (!clipboard.isEmpty()) {
-        // The history keeps the last cells changed, in the order the paste wrote them.
-        const QStringList changed_cells = {u"1,1"_s, u"1,2"_s, u"1,3"_s, u"1,4"_s, u"2,1"_s, u"2,3"_s};
-        QStringList kept;
-        for (const UndoCommand &entry : window.undo_stack().undo_stack)
-            kept << u"%1,%2"_s.arg(entry.row).arg(entry.col);
-        QCOMPARE(kept, changed_cells.mid(changed_cells.size() - entries));
-    }
+    // The history keeps the last cells changed, in the grid's reading order.
+    QStringList kept;
+    for (const UndoCommand &entry : window.undo_stack().undo_stack)
+        kept << u"%1,%2"_s.arg(entry.row).arg(entry.col);
+    QCOMPARE(kept, changed_cells.mid(changed_cells.size() - entries));
     for (qsizetype i = 0; i < entries; ++i)
         window.undo();
     QVERIFY(!window.undo_stack().can_undo());

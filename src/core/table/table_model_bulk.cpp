@@ -88,6 +88,48 @@ bool shows_as_before(const CellValue &old_value, const Entered &entered, QString
 // would miss on nearly every cell. Each group's columns are written once the group was visited.
 constexpr int kColumnGroup = 64;
 
+/** The last `keep` changes in the grid's reading order, gathered from changes met in any order. */
+class LastChanges {
+public:
+    explicit LastChanges(long long keep) : keep_(std::max<long long>(keep, 0)) {}
+
+    /** A change of the cell at `position` in reading order, at file row `row`. */
+    void add(qint64 position, int row, int column, const QString &old_text, const QString &new_text)
+    {
+        if (qsizetype(heap_.size()) < keep_) {
+            heap_.push_back({position, {row, column, old_text, new_text}});
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        } else if (keep_ > 0 && position > heap_.front().position) {
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            heap_.back() = {position, {row, column, old_text, new_text}};
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+    }
+    /** The changes kept, in reading order. */
+    QList<UndoCommand> take()
+    {
+        std::sort(heap_.begin(), heap_.end(),
+                  [](const Entry &a, const Entry &b) { return a.position < b.position; });
+        QList<UndoCommand> taken;
+        taken.reserve(qsizetype(heap_.size()));
+        for (Entry &entry : heap_)
+            taken.append(std::move(entry.command));
+        heap_.clear();
+        return taken;
+    }
+
+private:
+    struct Entry {
+        qint64 position;
+        UndoCommand command;
+    };
+    // The heap's front is the earliest change kept, the one a later change replaces.
+    static bool later(const Entry &a, const Entry &b) { return a.position > b.position; }
+
+    long long keep_;
+    std::vector<Entry> heap_;
+};
+
 /** The smallest block holding every cell added. */
 struct Bounds {
     CellBlock block{INT_MAX, INT_MAX, -1, -1};
@@ -336,17 +378,7 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
     BulkChange change;
     const int rows = rowCount();
     const int columns = columnCount();
-    // The undo entries of the last cells to change, found from the end before anything is written.
-    for (int grid_row = rows - 1; grid_row >= 0 && change.kept.size() < keep; --grid_row) {
-        const int row = file_row(grid_row);
-        for (int column = columns - 1; column >= 0 && change.kept.size() < keep; --column) {
-            QString text = shown_text(row, column);
-            std::optional<QString> rewritten = rewrite(text);
-            if (rewritten && *rewritten != text)
-                change.kept.prepend({row, column, std::move(text), std::move(*rewritten)});
-        }
-    }
-
+    LastChanges last_changes(keep);
     Bounds written;
     TextWrites group[kColumnGroup];
     for (int first = 0; first < columns; first += kColumnGroup) {
@@ -359,6 +391,7 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
                 if (!rewritten || *rewritten == text ||
                     !enter_text(row, column, *rewritten, group[column - first]))
                     continue;
+                last_changes.add(qint64(grid_row) * columns + column, row, column, text, *rewritten);
                 written.add(grid_row, column);
                 ++change.changed;
             }
@@ -366,5 +399,6 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
         store_texts(first, last, group);
     }
     notify_written(written.block);
+    change.kept = last_changes.take();
     return change;
 }
