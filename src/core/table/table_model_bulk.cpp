@@ -50,7 +50,7 @@ bool shows_as(const CellValue &value, QStringView text)
 
 /**
  * Whether `entered`, the value entering `text` gives, shows `text`. A real in its shortest plain form
- * does, which is decided from the text, without making the real's.
+ * does, which is decided from the text, without making the real's text.
  */
 bool entered_shows_as(const CellValue &entered, QStringView text)
 {
@@ -68,9 +68,9 @@ bool entered_shows_as(const CellValue &entered, QStringView text)
 }
 
 /**
- * Whether a cell holding `old_value` shows `text` once more when `text` is entered, giving `entered`: the
- * cell shows `text` and keeps its value. A whole number shows its digits and nothing else, which only that
- * number is entered as, so the entered value is needed for reals only.
+ * Whether a cell holding `old_value` shows `text` once more when `text` is entered, whose value `entered()`
+ * gives: the cell shows `text` and keeps its value. A whole number shows its digits and nothing else, which
+ * only that number is entered as, so the entered value is needed for reals only.
  */
 template <typename Entered>
 bool shows_as_before(const CellValue &old_value, const Entered &entered, QStringView text)
