@@ -192,6 +192,12 @@ private:
     bool enters_as_text(int column) const;
     /** Whether the cell shows `text` already, so that entering it changes nothing; makes no cell text. */
     bool shows_entered_already(int row, int column, QStringView text) const;
+    /** The same, the value `text` is entered as given by `entered()`, called only for a cell holding a real.
+     */
+    template <typename Entered>
+    bool shows_already(int row, int column, QStringView text, const Entered &entered) const;
+    /** Makes the cell show `text` apart from its value's text; with none, the text of its value. */
+    void keep_shown_text(int row, int column, std::optional<QString> text);
     /**
      * Enters `text` into the cell unless it shows it already, and says whether it does. A column read as
      * numbers is written at once; a text for another column is added to `texts`, for store_texts.

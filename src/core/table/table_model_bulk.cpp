@@ -141,7 +141,6 @@ struct Bounds {
         block.bottom = std::max(block.bottom, row);
         block.right = std::max(block.right, column);
     }
-    bool empty() const { return block.bottom < 0; }
 };
 
 } // namespace
@@ -160,7 +159,8 @@ bool TableModel::enters_as_text(int column) const
     return kind != ColumnKind::Int && kind != ColumnKind::UInt && kind != ColumnKind::Float;
 }
 
-bool TableModel::shows_entered_already(int row, int column, QStringView text) const
+template <typename Entered>
+bool TableModel::shows_already(int row, int column, QStringView text, const Entered &entered) const
 {
     if (!shown_texts_.isEmpty()) {
         if (const auto kept = shown_texts_.constFind(key(row, column)); kept != shown_texts_.cend())
@@ -171,8 +171,20 @@ bool TableModel::shows_entered_already(int row, int column, QStringView text) co
         return text.isEmpty();
     if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(row))
         return same_text(cells.utf8_at(row), text);
-    return shows_as_before(
-        cells.value(row), [&] { return entered_value(column, text); }, text);
+    return shows_as_before(cells.value(row), entered, text);
+}
+
+bool TableModel::shows_entered_already(int row, int column, QStringView text) const
+{
+    return shows_already(row, column, text, [&] { return entered_value(column, text); });
+}
+
+void TableModel::keep_shown_text(int row, int column, std::optional<QString> text)
+{
+    if (text)
+        shown_texts_.insert(key(row, column), std::move(*text));
+    else if (!shown_texts_.isEmpty())
+        shown_texts_.remove(key(row, column));
 }
 
 bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &texts)
@@ -185,21 +197,11 @@ bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &t
     }
     // A column read as numbers: the text is read once, to compare and to store.
     CellValue value = entered_value(column, text);
-    const auto kept = shown_texts_.isEmpty() ? shown_texts_.end() : shown_texts_.find(key(row, column));
-    if (kept != shown_texts_.end() ? *kept == text
-                                   : shows_as_before(
-                                         table_->cell(row, column), [&] { return value; }, text))
+    if (shows_already(row, column, text, [&] { return value; }))
         return false;
     const bool shown_as_stored = entered_shows_as(value, text);
     table_->set_cell(row, column, std::move(value));
-    if (!shown_as_stored) {
-        if (kept != shown_texts_.end())
-            *kept = text.toString();
-        else
-            shown_texts_.insert(key(row, column), text.toString());
-    } else if (kept != shown_texts_.end()) {
-        shown_texts_.erase(kept);
-    }
+    keep_shown_text(row, column, shown_as_stored ? std::nullopt : std::optional(text.toString()));
     return true;
 }
 
@@ -214,10 +216,8 @@ void TableModel::store_texts(int first, int last, TextWrites *texts)
             cells.sort_by_row();
         // Each text is stored as it stands, so each cell shows its stored value.
         table_->set_texts(column, cells);
-        if (!shown_texts_.isEmpty()) {
-            for (qsizetype i = 0; i < cells.size(); ++i)
-                shown_texts_.remove(key(int(cells.row(i)), column));
-        }
+        for (qsizetype i = 0; i < cells.size() && !shown_texts_.isEmpty(); ++i)
+            keep_shown_text(int(cells.row(i)), column, std::nullopt);
         cells.clear();
     }
 }
@@ -301,7 +301,8 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
         return rows.fields[size_t(rows.row_start(r) + column - left)];
     };
 
-    // The undo entries of the last cells to change, found from the end before anything is written.
+    // The undo entries of the last cells to change, found from the end before anything is written: the
+    // visit below makes no cell's text, so unlike Replace All it has none to hand to LastChanges.
     for (qsizetype r = height - 1; r >= 0 && change.kept.size() < keep; --r) {
         const int row = file_row(top + int(r));
         for (int column = row_right(r) - 1; column >= left && change.kept.size() < keep; --column) {
@@ -341,18 +342,13 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
             continue;
         const int row = int(cell.row);
         const int column = int(cell.column);
-        auto kept = shown_texts_.isEmpty() ? shown_texts_.end() : shown_texts_.find(key(row, column));
-        const bool text_changed =
-            kept != shown_texts_.end() ? *kept != cell.text : !shows_as(table_->cell(row, column), cell.text);
+        const auto kept = shown_texts_.constFind(key(row, column));
+        const bool text_changed = kept != shown_texts_.cend()
+                                      ? *kept != cell.text
+                                      : !shows_as(table_->cell(row, column), cell.text);
         table_->set_cell(row, column, cell.value);
-        if (shows_as(cell.value, cell.text)) {
-            if (kept != shown_texts_.end())
-                shown_texts_.erase(kept);
-        } else if (kept != shown_texts_.end()) {
-            *kept = cell.text;
-        } else {
-            shown_texts_.insert(key(row, column), cell.text);
-        }
+        keep_shown_text(row, column,
+                        shows_as(cell.value, cell.text) ? std::nullopt : std::optional(cell.text));
         if (!text_changed)
             continue;
         const int shown = grid_row(row);
