@@ -4,11 +4,9 @@
 #include "bench_support.h"
 #include "custom_widgets/clean_table_view.h"
 #include "editor_window.h"
-#include "file_io.h"
 #include "file_parser.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QScrollBar>
@@ -135,29 +133,32 @@ void BM_FloorPaintLeanScreen(benchmark::State &state)
     paint_screens(state, &view);
 }
 
-// Saving from the grid as the window does, without the backup: the grid's shown texts encoded, then the
-// atomic replace (a new file beside, synced, renamed over). The counters give each step's share in
-// milliseconds per save; BM_FloorWrite and BM_FloorWriteSynced are the floors.
+// Saving from the grid as the window does, without the backup: the grid's shown texts encoded in parts
+// on the worker threads while the parts made are written beside the file, synced and renamed over it.
+// BM_FloorWrite and BM_FloorWriteSynced are the floors.
 void BM_SaveFromGrid(benchmark::State &state)
 {
     const TableFile table(int(state.range(0)), int(state.range(1)));
     EditorWindow window;
     window._load_file_path(table.path());
     const QString out = table.path() + QStringLiteral(".out");
-    double encode_ms = 0, write_ms = 0;
-    QElapsedTimer timer;
     for (auto _ : state) {
-        timer.start();
-        const std::optional<EncodeResult> encoded = window._encode_grid();
-        encode_ms += double(timer.nsecsElapsed()) / 1e6;
-        timer.start();
-        if (!encoded || !encoded->bytes || replace_file_contents(out, *encoded->bytes))
+        if (!window._write_grid(out, false).written)
             state.SkipWithError("save failed");
-        write_ms += double(timer.nsecsElapsed()) / 1e6;
     }
-    const double saves = double(state.iterations());
-    state.counters["encode_ms"] = encode_ms / saves;
-    state.counters["write_ms"] = write_ms / saves;
+}
+
+// The encoding part of saving from the grid alone, into memory.
+void BM_EncodeGrid(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    EditorWindow window;
+    window._load_file_path(table.path());
+    for (auto _ : state) {
+        const std::optional<EncodeResult> encoded = window._encode_grid();
+        if (!encoded || !encoded->bytes)
+            state.SkipWithError("encoding failed");
+    }
 }
 
 // The table get_data_from_table builds from the grid (tab changes and closes use it), on its own.
@@ -211,6 +212,7 @@ BENCHMARK(BM_WindowSortWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowConditionalMath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
+BENCHMARK(BM_EncodeGrid)->Apply(save_sizes);
 BENCHMARK(BM_TableFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_SelectAllClear)->Args({20000, 60})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectAllClear)->Args({30000, 560})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -212,8 +212,10 @@ public:
         QString backup_failure;
     };
     /**
-     * Encodes the current grid and, when that succeeds, backs up the file at `path` (when `back_up`) and
-     * writes the bytes there, off the window's thread with a busy dialog once it takes long.
+     * Writes the current grid's bytes to `path`, each part as soon as it is encoded, and, once all are
+     * written and before the file's content is replaced, backs up the file there (when `back_up`); off
+     * the window's thread with a busy dialog once it takes long. A grid that cannot be written leaves the
+     * file and its backups as they were.
      */
     GridWrite _write_grid(const QString &path, bool back_up);
     /** Shows what went wrong in writing `path`: the failed save, or the backup that could not be made. */

@@ -33,25 +33,23 @@ EditorWindow::GridWrite EditorWindow::_write_grid(const QString &path, bool back
     const TableModel *model = grid_model();
     if (!model)
         return result;
-    // The bytes first: a table that cannot be written must not cost a backup, which would push an
-    // older version out of the five kept. A backup that already holds the file's content (left by a
-    // save that failed after it) serves again for the same reason.
+    // The backup is made once every byte is written beside the file: a table that cannot be written
+    // must not cost one, which would push an older version out of the five kept. A backup that already
+    // holds the file's content (left by a save that failed after it) serves again for the same reason.
     // The worker only reads the grid's texts; the window takes no input until it has written them.
-    _run_long_task(
-        u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false, [&](const std::atomic<bool> &) {
-            const EncodeResult encoded = model->encode_shown();
-            if (!encoded.bytes) {
-                save_encoded_table(encoded, path, QString(), &result.failure);
-                return;
-            }
-            std::optional<QString> backup;
-            if (back_up) {
-                backup = backup_holding_current_content(path);
-                if (!backup)
-                    backup = ::create_backup(path, backup_clock, &result.backup_failure);
-            }
-            result.written = save_encoded_table(encoded, path, backup.value_or(QString()), &result.failure);
-        });
+    _run_long_task(u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false,
+                   [&](const std::atomic<bool> &) {
+                       const auto make_backup = [&]() -> QString {
+                           if (!back_up)
+                               return {};
+                           std::optional<QString> backup = backup_holding_current_content(path);
+                           if (!backup)
+                               backup = ::create_backup(path, backup_clock, &result.backup_failure);
+                           return backup.value_or(QString());
+                       };
+                       result.written = save_shown_table(*model->table(), model->shown_text_overrides(), path,
+                                                         make_backup, &result.failure);
+                   });
     return result;
 }
 

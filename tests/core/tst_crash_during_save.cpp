@@ -1,6 +1,7 @@
-// A process saving a table of several MB over and over (backup, then the file) killed at random moments:
-// after every kill the file holds one of the two contents whole, every backup is whole, and at most one
-// temporary file is left, which the next save removes.
+// A process saving a table of several MB over and over (the new content beside the file, a backup, then
+// the file replaced) killed at random moments: after every kill the file holds one of the two contents
+// whole, every backup is whole, and at most one temporary file of the file's and one of a backup's are
+// left, which the next save removes.
 
 #include "backups.h"
 #include "file_parser.h"
@@ -46,11 +47,14 @@ void TestCrashDuringSave::killed_saves_leave_whole_files()
         const QByteArray now = read_bytes(path);
         QVERIFY2(now == contents[0] || now == contents[1], where);
         int temporaries = 0;
+        int backup_temporaries = 0;
         for (const QString &name :
              QDir(dir.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (name.contains(u".morvane-save."_s)) {
+            if (name.startsWith(u".t.txt.morvane-save."_s)) {
                 ++temporaries;
+            } else if (name.contains(u".morvane-save."_s)) {
+                ++backup_temporaries;
             } else if (is_backup_of(name, u"t"_s)) {
                 const QByteArray backup = read_bytes(dir.file(name));
                 QVERIFY2(backup == contents[0] || backup == contents[1], where + " " + name.toUtf8());
@@ -58,8 +62,8 @@ void TestCrashDuringSave::killed_saves_leave_whole_files()
                 QVERIFY2(name == u"t.txt"_s, where + " left " + name.toUtf8());
             }
         }
-        QVERIFY2(temporaries <= 1, where);
-        left_temporaries += temporaries;
+        QVERIFY2(temporaries <= 1 && backup_temporaries <= 1, where);
+        left_temporaries += temporaries + backup_temporaries;
     }
     qInfo("%d of %d kills left a temporary file", left_temporaries, kKills);
 

@@ -82,11 +82,16 @@ struct SaveScene {
         set_modified(path, at(10));
     }
 
-    // The save of the window: a backup, then the table written over the file.
-    bool save(int second = 0) const
+    // The save of the window: the table written beside the file, a backup, then the file replaced.
+    // Whether the backup was tried goes to `backup_tried`.
+    bool save(int second = 0, bool *backup_tried = nullptr) const
     {
-        const std::optional<QString> backup = create_backup(path, [second] { return at(20, second); });
-        return save_txt_file(kNewTable, path, backup.value_or(QString()));
+        const auto back_up = [&] {
+            if (backup_tried)
+                *backup_tried = true;
+            return create_backup(path, [second] { return at(20, second); }).value_or(QString());
+        };
+        return save_shown_table(kNewTable, {}, path, back_up);
     }
 };
 
@@ -124,11 +129,12 @@ void TestFaultInjection::saving()
         CapturedLines lines;
         bool saved = false;
         bool reached = false;
+        bool backup_tried = false;
         {
             FaultInjector faults;
             faults.fail_at = n;
             faults.error = error;
-            saved = scene.save();
+            saved = scene.save(0, &backup_tried);
             reached = faults.failed;
         }
         if (!reached) {
@@ -174,8 +180,11 @@ void TestFaultInjection::saving()
                 QVERIFY2(any_line_starts_with(lines.lines(), u"Failed to cleanup old backups: "_s) ||
                              any_line_starts_with(lines.lines(), u"Failed to create backup: "_s),
                          where);
-        } else {
+        } else if (backup_tried) {
             QVERIFY2(any_line_starts_with(lines.lines(), u"Failed to create backup: "_s), where);
+        } else {
+            // Failed before all the new content was written: no backup was due.
+            QVERIFY2(!saved && now == kOld, where);
         }
         QVERIFY2(entries(scene.dir.path()).size() <= (linked ? 8 : 7), where);
 

@@ -32,6 +32,7 @@ private slots:
 
     void writes_exact_bytes();
     void writes_header_only_table();
+    void writes_reals_of_every_size();
     void round_trips_data();
     void round_trips();
     void refuses_line_structure_in_texts_data();
@@ -437,6 +438,18 @@ void TestFileParser::writes_header_only_table()
     QCOMPARE(read_bytes(dir.file(u"out.txt"_s)), QByteArray("a\tb\r\n"));
 }
 
+void TestFileParser::writes_reals_of_every_size()
+{
+    // A column of reals only: huge whole values among short fractions are spelled out in full.
+    const std::vector<CellValue> reals = {0.5, 1e300, -2.25, 9.3e18, 1e-7, 126.625, -0.0, 1e15 + 0.5};
+    const TableData table({u"r"_s}, reals);
+    QByteArray expected = "r\r\n";
+    for (const CellValue &value : reals)
+        expected += cell_text(value).toLatin1() + "\r\n";
+    QCOMPARE(encode_table(table).bytes, expected);
+    QCOMPARE(encode_shown_table(table).bytes, expected);
+}
+
 // Open and save without edits, as the editor does: the grid's texts are written.
 void TestFileParser::round_trips_data()
 {
@@ -535,7 +548,8 @@ void TestFileParser::refuses_first_bad_cell_in_row_order_data()
 {
     QTest::addColumn<int>("rows");
     QTest::newRow("one block") << 40;
-    QTest::newRow("several parts") << 60000;
+    QTest::newRow("several blocks") << 60000;
+    QTest::newRow("several parts") << 100000;
 }
 
 void TestFileParser::refuses_first_bad_cell_in_row_order()
@@ -581,6 +595,7 @@ void TestFileParser::refuses_first_bad_cell_in_row_order()
     QCOMPARE(lines.size(), rows + 2);
     QCOMPARE(lines[0], "id\ta\tb\tc\td\te\r");
     QCOMPARE(lines[2], "shown\tw1\t1.5\tx\t1\ty\r");
+    QCOMPARE(lines[3], "2\tw2\t2.5\tx\t1\ty\r"); // the cell after a shown text is its own again
     QCOMPARE(lines[late - 1], u"%1\tw%1\t%1.5\tshown\t1\ty\r"_s.arg(late - 2).toLatin1());
     QCOMPARE(lines[late + 1], u"%1\tw%1\t%1.5\tx\t1\tshown\r"_s.arg(late).toLatin1());
     QCOMPARE(lines[late + 2], u"%1\tfine\t%1.5\tx\t1\ty\r"_s.arg(late + 1).toLatin1());

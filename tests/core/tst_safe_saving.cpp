@@ -44,6 +44,20 @@ QStringList entries(const QString &dir)
                                QDir::Name);
 }
 
+// A table of several parts of a save, numbers and texts: row r holds r, "name r", r + 0.25 and "x".
+TableData large_table(int rows)
+{
+    std::vector<CellValue> cells;
+    cells.reserve(size_t(rows) * 4);
+    for (int r = 0; r < rows; ++r) {
+        cells.emplace_back(qint64(r));
+        cells.emplace_back(u"name %1"_s.arg(r));
+        cells.emplace_back(r + 0.25);
+        cells.emplace_back(u"x"_s);
+    }
+    return TableData({u"id"_s, u"name"_s, u"real"_s, u"mark"_s}, cells);
+}
+
 // A listening Unix socket at `path`, closed with the object.
 class SocketFile {
 public:
@@ -80,6 +94,8 @@ private slots:
     void in_place_failure_names_the_backup();
     void in_place_without_room_leaves_the_file();
     void removes_leftovers_of_interrupted_saves();
+    void saving_a_grid_backs_up_once_written_data();
+    void saving_a_grid_backs_up_once_written();
 };
 
 void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
@@ -298,6 +314,69 @@ void TestSafeSaving::removes_leftovers_of_interrupted_saves()
     QVERIFY(!QFile::exists(dir.file(u".t_20260101_120000.bak.morvane-save.Qq1Ww2"_s)));
     QVERIFY(!QFile::exists(dir.file(u".t.txt.morvane-save.Ee5Rr6"_s)));
     QVERIFY(QFile::exists(dir.file(u".Levels_20260101_120000.bak.morvane-save.Zz9Yy8"_s)));
+}
+
+void TestSafeSaving::saving_a_grid_backs_up_once_written_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("written") << QString() << false;
+    QTest::newRow("written in place") << QString() << true;
+    QTest::newRow("a late cell holds a tab") << u"tab"_s << false;
+    QTest::newRow("a late cell holds a tab, in place") << u"tab"_s << true;
+    QTest::newRow("the disk fills part-way") << u"full"_s << false;
+}
+
+void TestSafeSaving::saving_a_grid_backs_up_once_written()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, linked);
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    if (linked)
+        QVERIFY(hard_link(path, dir.file(u"other.txt"_s)));
+    constexpr int kRows = 150000; // written in several parts, made on several threads
+    TableData table = large_table(kRows);
+    if (fault == u"tab"_s)
+        table.set_cell(kRows - 2, 1, u"tab\there"_s);
+    const QByteArray expected = fault.isEmpty() ? *encode_shown_table(table).bytes : QByteArray();
+
+    FaultInjector faults;
+    int writes = 0;
+    if (fault == u"full"_s) {
+        faults.error = ENOSPC;
+        faults.rule = [&writes](FileOps::Op op, const QByteArray &) {
+            return op == FileOps::Op::Write && ++writes == 3; // after the column names and a first part
+        };
+    }
+    int backups = 0;
+    bool written_first = false;
+    const auto back_up = [&] {
+        ++backups;
+        // The file is still what it was, and every byte is written beside it (or, for a file written
+        // in place, made).
+        const QStringList beside = entries(dir.path()).filter(u".t.txt.morvane-save."_s);
+        written_first =
+            read_bytes(path) == kOld &&
+            (linked ? beside.isEmpty() : beside.size() == 1 && read_bytes(dir.file(beside[0])) == expected);
+        return u"backup.bak"_s;
+    };
+    CapturedLines lines;
+    const bool saved = save_shown_table(table, {}, path, back_up);
+
+    QCOMPARE(saved, fault.isEmpty());
+    QCOMPARE(backups, fault.isEmpty() ? 1 : 0);
+    QCOMPARE(written_first, fault.isEmpty());
+    QCOMPARE(read_bytes(path), fault.isEmpty() ? expected : kOld);
+    QCOMPARE(entries(dir.path()),
+             linked ? (QStringList{u"other.txt"_s, u"t.txt"_s}) : QStringList{u"t.txt"_s});
+    if (fault == u"tab"_s)
+        QCOMPARE(lines.lines(),
+                 QStringList{u"An error occurred while saving: row %1, column \"name\" holds a "
+                             "tab or a line break, which a table file cannot store"_s.arg(kRows - 1)});
+    if (fault == u"full"_s)
+        QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: cannot write %1: %2"_s.arg(
+                                    path, error_text(ENOSPC))});
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaving)

@@ -271,19 +271,28 @@ void TestTableColumns::copies_stay_independent()
 void TestTableColumns::written_bytes_match_the_plain_table_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("first") << 3u;
-    QTest::newRow("second") << 5u;
-    QTest::newRow("third") << 9u;
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("first") << 3u << 40 << 120;
+    QTest::newRow("second") << 5u << 40 << 120;
+    QTest::newRow("third") << 9u << 40 << 120;
+    // Rows are written in blocks, each column's cells of a block by a loop for its kind where the
+    // column holds only cells of that kind, and large tables in parts on several threads.
+    QTest::newRow("blocks, unedited") << 1u << 5000 << 0;
+    QTest::newRow("blocks, a few edits") << 7u << 5000 << 6;
+    QTest::newRow("parts, a few edits") << 11u << 120000 << 6;
 }
 
 void TestTableColumns::written_bytes_match_the_plain_table()
 {
     QFETCH(quint32, seed);
+    QFETCH(int, rows);
+    QFETCH(int, edits);
     QRandomGenerator random(seed);
-    PlainTable plain = mixed_plain_table(40);
+    PlainTable plain = mixed_plain_table(rows);
     TableData table = stored_table(plain);
-    for (int i = 0; i < 120; ++i) {
-        const qsizetype r = random.bounded(40);
+    for (int i = 0; i < edits; ++i) {
+        const qsizetype r = random.bounded(rows);
         const qsizetype c = random.bounded(5);
         const CellValue value = random_value(random);
         plain.rows[size_t(r)][size_t(c)] = value;

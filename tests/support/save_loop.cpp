@@ -1,5 +1,6 @@
-// Saves a table over and over, as the editor's Save does (backup, then the file), alternating two
-// contents, until it is killed. "ready" on standard output says the saving has begun.
+// Saves a table over and over, as the editor's Save does (the new content beside the file, a backup,
+// then the file replaced), alternating two contents, until it is killed. "ready" on standard output says the
+// saving has begun.
 
 #include "backups.h"
 #include "console.h"
@@ -20,8 +21,8 @@ int main(int argc, char **argv)
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     for (unsigned i = 1;; ++i) {
-        const std::optional<QString> backup = create_backup(path);
-        if (!save_txt_file(tables[i % 2], path, backup.value_or(QString())))
+        const auto back_up = [&path] { return create_backup(path).value_or(QString()); };
+        if (!save_shown_table(tables[i % 2], {}, path, back_up))
             return 1;
     }
 }

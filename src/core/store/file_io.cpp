@@ -198,7 +198,17 @@ std::optional<QString> ReplacementFile::create(mode_t mode)
 
 std::optional<QString> ReplacementFile::write(QByteArrayView bytes)
 {
-    return write_all(fd_, bytes, target_);
+    // Written a stretch at a time, each on its way to disk while the next is copied: the sync before the
+    // rename then waits for little.
+    constexpr qsizetype kStretch = qsizetype(8) << 20;
+    for (qsizetype at = 0; at < bytes.size(); at += kStretch) {
+        const QByteArrayView stretch = bytes.sliced(at, std::min(kStretch, bytes.size() - at));
+        if (std::optional<QString> error = write_all(fd_, stretch, target_))
+            return error;
+        file_ops().start_writeback(fd_, written_, off_t(stretch.size()));
+        written_ += off_t(stretch.size());
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> ReplacementFile::commit()
@@ -261,6 +271,12 @@ void remove_stale_replacements(const QString &dir_path,
 
 std::optional<WriteFailure> replace_file_contents(const QString &path, QByteArrayView bytes)
 {
+    return replace_file_contents(path, [bytes](const ByteSink &sink) { return sink(bytes); });
+}
+
+std::optional<WriteFailure> replace_file_contents(const QString &path, const ContentMaker &make,
+                                                  const std::function<void()> &before_replacing)
+{
     FileOps &ops = file_ops();
     const QString target = link_target(path);
     struct stat status;
@@ -281,16 +297,29 @@ std::optional<WriteFailure> replace_file_contents(const QString &path, QByteArra
     remove_stale_replacements(info.absolutePath(),
                               [&](const QString &name) { return name == info.fileName(); });
 
+    // Written in place, the file would show part of its new content while the rest is made: the whole
+    // content comes first.
+    const auto in_place = [&]() -> std::optional<WriteFailure> {
+        QByteArray content;
+        if (std::optional<QString> error = make([&content](QByteArrayView part) {
+                content.append(part);
+                return std::optional<QString>();
+            }))
+            return WriteFailure{*error};
+        if (before_replacing)
+            before_replacing();
+        return write_in_place(target, content);
+    };
     // Other links would go on naming the old content after a rename.
     if (exists && status.st_nlink > 1)
-        return write_in_place(target, bytes);
+        return in_place();
 
     ReplacementFile replacement(target);
     // A new file gets the usual bits of a new file; a replacement starts private and takes the old bits.
     if (std::optional<QString> error = replacement.create(exists ? 0600 : 0666)) {
         const int code = replacement.last_error();
         if (exists && (code == EACCES || code == EPERM))
-            return write_in_place(target, bytes); // the directory takes no new file, the file is writable
+            return in_place(); // the directory takes no new file, the file is writable
         return WriteFailure{*error};
     }
     if (exists) {
@@ -302,13 +331,16 @@ std::optional<WriteFailure> replace_file_contents(const QString &path, QByteArra
             ops.fchown(replacement.fd(), status.st_uid, status.st_gid) != 0) {
             if (errno != EPERM)
                 return WriteFailure{failure(u"write"_s, target, errno)};
-            return write_in_place(target, bytes); // another owner's file stays theirs
+            return in_place(); // another owner's file stays theirs
         }
         if (ops.fchmod(replacement.fd(), status.st_mode & 07777) != 0)
             return WriteFailure{failure(u"write"_s, target, errno)};
     }
-    if (std::optional<QString> error = replacement.write(bytes))
+    if (std::optional<QString> error =
+            make([&replacement](QByteArrayView part) { return replacement.write(part); }))
         return WriteFailure{*error};
+    if (before_replacing)
+        before_replacing();
     if (std::optional<QString> error = replacement.commit())
         return WriteFailure{*error};
     return std::nullopt;

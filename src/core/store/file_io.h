@@ -40,6 +40,15 @@ struct WriteFailure {
     bool damaged = false;
 };
 
+/** Where bytes go a part at a time, in order; gives the reason it could not take them, if so. */
+using ByteSink = std::function<std::optional<QString>(QByteArrayView bytes)>;
+
+/**
+ * Makes a file's new content, handing it to `sink` a part at a time; gives the reason it stopped part-way,
+ * whether its own or the sink's.
+ */
+using ContentMaker = std::function<std::optional<QString>(const ByteSink &sink)>;
+
 /**
  * Replaces the content of the file at `path` (the file a symbolic link leads to) with `bytes`. The new
  * content is written to a temporary file beside it, synced and renamed over it, so the file holds its
@@ -49,6 +58,16 @@ struct WriteFailure {
  * Leftover temporary files of earlier, interrupted replacements are removed first.
  */
 std::optional<WriteFailure> replace_file_contents(const QString &path, QByteArrayView bytes);
+
+/**
+ * As replace_file_contents, with the new content made by `make` while it is written: each part goes into
+ * the temporary file as it comes. Content that fails part-way leaves the file as it was. Once all of it
+ * is made, and before the file's content is first touched, `before_replacing` (when given) runs: the
+ * place for a backup of the previous content. A file written in place has all its new content made in
+ * memory first.
+ */
+std::optional<WriteFailure> replace_file_contents(const QString &path, const ContentMaker &make,
+                                                  const std::function<void()> &before_replacing = {});
 
 /**
  * A new file written beside `target` under a temporary name and renamed onto it by commit(): readers of
@@ -68,6 +87,7 @@ public:
     const QString &temporary_path() const { return temporary_; }
     /** The error number of the last failed create(). */
     int last_error() const { return last_error_; }
+    /** Appends `bytes` to the temporary file, and asks the system to start putting them on disk. */
     std::optional<QString> write(QByteArrayView bytes);
     /** Syncs the temporary file and renames it onto the target. */
     std::optional<QString> commit();
@@ -77,6 +97,7 @@ private:
     QString temporary_;
     int fd_ = -1;
     int last_error_ = 0;
+    off_t written_ = 0;
 };
 
 /** Writes all of `bytes` to `fd`, retrying short writes; the reason on failure. */

@@ -68,6 +68,20 @@ int FileOps::fsync(int fd)
     return ::fsync(fd);
 }
 
+int FileOps::start_writeback(int fd, off_t offset, off_t length)
+{
+    if (faulted(Op::Writeback, {}))
+        return -1;
+#ifdef __linux__
+    return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+    return 0;
+#endif
+}
+
 int FileOps::close(int fd)
 {
     const int error = fault(Op::Close, {});

@@ -18,6 +18,7 @@ public:
         Read,
         Write,
         Sync,
+        Writeback,
         Close,
         Stat,
         Access,
@@ -45,6 +46,11 @@ public:
     ssize_t read(int fd, void *buffer, size_t size);
     ssize_t write(int fd, const void *data, size_t size);
     int fsync(int fd);
+    /**
+     * Asks the system to start putting `length` bytes of `fd` from `offset` on disk, without waiting for
+     * them; 0 where the system cannot. Only a hint: fsync still decides when they are there.
+     */
+    int start_writeback(int fd, off_t offset, off_t length);
     /** Closes `fd` even when it reports a failure, so no descriptor is ever left open. */
     int close(int fd);
     int fstat(int fd, struct stat *status);

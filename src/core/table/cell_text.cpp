@@ -63,6 +63,15 @@ QString integral_double_text(double value)
     return text;
 }
 
+// The whole number nearest `x`, ties to even, for 0 <= x < 2^52: adding 2^52 leaves no bits below the
+// units, which the default rounding rounds so, and taking it away again is exact. The library's
+// nearbyint is a call per cell on processors without a rounding instruction of their own.
+inline double nearest_whole(double x)
+{
+    constexpr double kTwoTo52 = 4503599627370496.0;
+    return (x + kTwoTo52) - kTwoTo52;
+}
+
 // Writes at `out` the shortest round-trip form of a real with a fractional part from 0.0001 up, found by
 // scaling it to a whole number of at most 15 digits: the form of most reals in tables, made without the
 // general formatting. Gives null where that cannot be made sure of.
@@ -74,7 +83,10 @@ char *few_digit_fraction_chars(double value, char *out)
     if (!(magnitude >= 1e-4 && magnitude < 1e14))
         return nullptr;
     for (int k = 1; k < 16; ++k) {
-        const double whole = std::nearbyint(magnitude * kPowers[k]);
+        const double scaled = magnitude * kPowers[k];
+        if (scaled >= 1e15)
+            return nullptr; // so would be the whole number nearest it
+        const double whole = nearest_whole(scaled);
         if (whole >= 1e15)
             return nullptr;
         // A whole number and a power of ten below 2^53 are exact, and their quotient is rounded like
@@ -87,16 +99,22 @@ char *few_digit_fraction_chars(double value, char *out)
         const auto digits = static_cast<quint64>(whole);
         if (digits % 10 == 0)
             return nullptr;
-        const auto scale = static_cast<quint64>(kPowers[k]);
+        // The digits once, then the point put k digits from their end.
+        char written[16];
+        const char *end = std::to_chars(written, written + sizeof written, digits).ptr;
+        const int count = int(end - written);
         char *o = out;
         if (value < 0)
             *o++ = '-';
-        o = std::to_chars(o, o + 16, digits / scale).ptr;
+        if (count > k) {
+            o = std::copy(static_cast<const char *>(written), end - k, o);
+            *o++ = '.';
+            return std::copy(end - k, end, o);
+        }
+        *o++ = '0';
         *o++ = '.';
-        char fraction[16];
-        const char *end = std::to_chars(fraction, fraction + 16, digits % scale).ptr;
-        o = std::fill_n(o, k - (end - fraction), '0');
-        return std::copy(static_cast<const char *>(fraction), end, o);
+        o = std::fill_n(o, k - count, '0');
+        return std::copy(static_cast<const char *>(written), end, o);
     }
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_io.h"
 #include "table_data.h"
 
 #include <QByteArray>
@@ -124,11 +125,27 @@ private:
 EncodeResult encode_shown_table(const TableData &table, const ShownTexts &shown = {});
 
 /**
+ * Encodes as encode_shown_table does, handing the bytes to `sink` a part at a time, in order, while later
+ * parts are still being made; the reason encoding or the sink failed, if one did.
+ */
+std::optional<QString> encode_shown_table_to(const TableData &table, const ShownTexts &shown,
+                                             const ByteSink &sink);
+
+/**
  * Writes bytes made by encode_table or encode_shown_table as save_txt_file does, with the same printed lines;
  * on failure `failure`, when given, receives the reason the line names.
  */
 bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
                         const QString &backup_path = {}, QString *failure = nullptr);
+
+/**
+ * Saves the table a grid shows, as save_encoded_table(encode_shown_table(table, shown), …) does, writing
+ * each part of the file while the next is encoded. A table that cannot be written leaves the file as it
+ * was and `back_up` uncalled. Otherwise `back_up`, when given, runs once every byte is written and before
+ * the file's content is replaced; it gives the path of the backup it made, or the empty text.
+ */
+bool save_shown_table(const TableData &table, const ShownTexts &shown, const QString &file_path,
+                      const std::function<QString()> &back_up = {}, QString *failure = nullptr);
 
 /** Names the encoding the beginning of the file decodes in, for the open report; never fails. */
 QString auto_detect_encoding(const QString &file_path);

@@ -93,6 +93,11 @@ public:
         const quint32 begin = row == 0 ? 0 : ends_[size_t(row) - 1];
         return std::string_view(bytes_).substr(begin, ends_[size_t(row)] - begin);
     }
+    /** A text column's texts, every cell's end to end in row order, as utf8_at reads them. */
+    std::string_view utf8_buffer() const { return bytes_; }
+    /** Where each cell's text ends in utf8_buffer(): row r's runs from ends[r - 1] (0 for row 0) to ends[r].
+     */
+    const quint32 *utf8_ends() const { return ends_.data(); }
     /** The cells holding a value of another kind than the column's, by row. */
     const std::map<qsizetype, CellValue> &other_cells() const { return others_; }
 
