@@ -88,10 +88,9 @@ int normalize(const QString &path, const QString &out_path)
     std::optional<TableData> table = open_txt_file(path);
     if (!table)
         return 1;
-    // The editor saves the grid's texts, which are the cell texts of the table as read.
-    const EncodeResult encoded = encode_shown_table(*table);
-    table.reset(); // the table's memory is free again before the file is written
-    return save_encoded_table(encoded, out_path) ? 0 : 1;
+    // The editor saves the grid's texts, which are the cell texts of the table as read, each part of the
+    // file written as soon as it is encoded.
+    return save_shown_table(*table, {}, out_path) ? 0 : 1;
 }
 
 // ---- math: the request files
