@@ -96,6 +96,7 @@ private slots:
     void removes_leftovers_of_interrupted_saves();
     void saving_a_grid_backs_up_once_written_data();
     void saving_a_grid_backs_up_once_written();
+    void backup_during_a_save_keeps_its_new_content();
 };
 
 void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
@@ -377,6 +378,25 @@ void TestSafeSaving::saving_a_grid_backs_up_once_written()
     if (fault == u"full"_s)
         QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: cannot write %1: %2"_s.arg(
                                     path, error_text(ENOSPC))});
+}
+
+void TestSafeSaving::backup_during_a_save_keeps_its_new_content()
+{
+    // The backup is made while the new content waits beside the file, and making it clears leftovers
+    // of interrupted saves. Where the system's lock does not keep this process's own waiting file out
+    // (a process's own locks over NFS), it must stay all the same.
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    FaultInjector faults;
+    int locks = 0;
+    faults.rule = [&locks](FileOps::Op op, const QByteArray &) {
+        return op == FileOps::Op::Lock && ++locks == 1;
+    };
+    CapturedLines lines;
+    QVERIFY(
+        save_shown_table(kNewTable, {}, path, [&path] { return create_backup(path).value_or(QString()); }));
+    QCOMPARE(read_bytes(path), kNew);
+    QCOMPARE(entries(dir.path()).size(), 2); // the file and its backup
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaving)

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,6 +24,37 @@ constexpr qsizetype kRandomChars = 6;
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// The temporary files of this process's replacements under way, by absolute path: never leftovers,
+// whatever the system's locks say. Over NFS a lock does not keep out its own process.
+class HeldTemporaries {
+public:
+    void hold(const QString &path)
+    {
+        const QMutexLocker lock(&mutex_);
+        paths_.insert(QFileInfo(path).absoluteFilePath());
+    }
+    void release(const QString &path)
+    {
+        const QMutexLocker lock(&mutex_);
+        paths_.remove(QFileInfo(path).absoluteFilePath());
+    }
+    bool held(const QString &path)
+    {
+        const QMutexLocker lock(&mutex_);
+        return paths_.contains(QFileInfo(path).absoluteFilePath());
+    }
+
+private:
+    QMutex mutex_;
+    QSet<QString> paths_;
+};
+
+HeldTemporaries &held_temporaries()
+{
+    static HeldTemporaries held;
+    return held;
 }
 
 QString failure(const QString &what, const QString &path, int error)
@@ -164,8 +197,10 @@ ReplacementFile::~ReplacementFile()
     FileOps &ops = file_ops();
     if (fd_ >= 0)
         ops.close(fd_);
-    if (!temporary_.isEmpty())
+    if (!temporary_.isEmpty()) {
         ops.unlink(encoded(temporary_));
+        held_temporaries().release(temporary_);
+    }
 }
 
 std::optional<QString> ReplacementFile::create(mode_t mode)
@@ -187,6 +222,7 @@ std::optional<QString> ReplacementFile::create(mode_t mode)
         }
         fd_ = fd;
         temporary_ = path;
+        held_temporaries().hold(path);
         // Held until the file has become the target: a later save takes only unheld leftovers for
         // those of an interrupted save. Without the lock a leftover simply stays.
         ops.flock(fd_, LOCK_EX | LOCK_NB);
@@ -219,6 +255,7 @@ std::optional<QString> ReplacementFile::commit()
         return failure(u"write"_s, target_, errno);
     if (ops.rename(encoded(temporary_), encoded(target_)) != 0)
         return failure(u"replace"_s, target_, errno);
+    held_temporaries().release(temporary_);
     temporary_.clear();
     const int fd = std::exchange(fd_, -1);
     if (ops.close(fd) != 0)
@@ -257,7 +294,10 @@ void remove_stale_replacements(const QString &dir_path,
             continue;
         if (!target_matches(name.sliced(1, mark - 1)))
             continue;
-        const QByteArray path = encoded(QDir(dir_path).filePath(name));
+        const QString file_path = QDir(dir_path).filePath(name);
+        if (held_temporaries().held(file_path))
+            continue;
+        const QByteArray path = encoded(file_path);
         const int fd = ops.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
