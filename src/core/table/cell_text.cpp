@@ -82,24 +82,14 @@ char *few_digit_fraction_chars(double value, char *out)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-4 && magnitude < 1e14))
         return nullptr;
-    for (int k = 1; k < 16; ++k) {
-        const double scaled = magnitude * kPowers[k];
-        if (scaled >= 1e15)
-            return nullptr; // so would be the whole number nearest it
-        const double whole = nearest_whole(scaled);
-        if (whole >= 1e15)
-            return nullptr;
-        // A whole number and a power of ten below 2^53 are exact, and their quotient is rounded like
-        // the reading of the decimal n / 10^k: equal to the value, that decimal reads back as it.
+    // The digits of `whole` with the point k of them from the end.
+    const auto write = [value, out](double whole, int k) -> char * {
+        const auto digits = static_cast<quint64>(whole);
         // Decimals of at most 15 digits that read back as one real are equal, so no shorter one
         // does, unless this one ends in a zero: a shorter scale missed through rounding, left to the
         // general formatting.
-        if (whole / kPowers[k] != magnitude)
-            continue;
-        const auto digits = static_cast<quint64>(whole);
         if (digits % 10 == 0)
             return nullptr;
-        // The digits once, then the point put k digits from their end.
         char written[16];
         const char *end = std::to_chars(written, written + sizeof written, digits).ptr;
         const int count = int(end - written);
@@ -115,6 +105,32 @@ char *few_digit_fraction_chars(double value, char *out)
         *o++ = '.';
         o = std::fill_n(o, k - count, '0');
         return std::copy(static_cast<const char *>(written), end, o);
+    };
+    // A whole number and a power of ten below 2^53 are exact, and their quotient is rounded like the
+    // reading of the decimal n / 10^k: equal to the value, that decimal reads back as it.
+    int k = 1;
+    if (magnitude < 1e11) {
+        // The usual one to three digits at once: below 10^11 no scale reaches 10^15, and the three
+        // divisions do not wait on each other.
+        const double one = nearest_whole(magnitude * 1e1);
+        const double two = nearest_whole(magnitude * 1e2);
+        const double three = nearest_whole(magnitude * 1e3);
+        const bool by_one = one / 1e1 == magnitude;
+        const bool by_two = two / 1e2 == magnitude;
+        const bool by_three = three / 1e3 == magnitude;
+        if (by_one || by_two || by_three)
+            return by_one ? write(one, 1) : by_two ? write(two, 2) : write(three, 3);
+        k = 4;
+    }
+    for (; k < 16; ++k) {
+        const double scaled = magnitude * kPowers[k];
+        if (scaled >= 1e15)
+            return nullptr; // so would be the whole number nearest it
+        const double whole = nearest_whole(scaled);
+        if (whole >= 1e15)
+            return nullptr;
+        if (whole / kPowers[k] == magnitude)
+            return write(whole, k);
     }
     return nullptr;
 }
