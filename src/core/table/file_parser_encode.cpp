@@ -430,8 +430,8 @@ class BlockEncoder {
 public:
     BlockEncoder(const TableData &table, TextForm form, const ShownTexts &shown)
         : table_(table), form_(form), shown_(shown),
-          // Blocks of about 8,000 cells keep every column's fields of a block in the processor's caches.
-          block_rows_(std::clamp<qsizetype>(8192 / std::max<qsizetype>(1, table.column_count()), 16, 1024)),
+          // Blocks of about 32,000 cells keep every column's fields of a block in the processor's caches.
+          block_rows_(std::clamp<qsizetype>(32768 / std::max<qsizetype>(1, table.column_count()), 16, 1024)),
           scratch_(size_t(table.column_count())), fields_(size_t(table.column_count()))
     {
         for (FieldScratch &column : scratch_)
