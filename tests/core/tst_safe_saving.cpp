@@ -97,6 +97,7 @@ private slots:
     void saving_a_grid_backs_up_once_written_data();
     void saving_a_grid_backs_up_once_written();
     void backup_during_a_save_keeps_its_new_content();
+    void save_out_of_memory_leaves_the_file();
 };
 
 void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
@@ -397,6 +398,21 @@ void TestSafeSaving::backup_during_a_save_keeps_its_new_content()
         save_shown_table(kNewTable, {}, path, [&path] { return create_backup(path).value_or(QString()); }));
     QCOMPARE(read_bytes(path), kNew);
     QCOMPARE(entries(dir.path()).size(), 2); // the file and its backup
+}
+
+void TestSafeSaving::save_out_of_memory_leaves_the_file()
+{
+    // Memory running out once the new content is written beside the file: a failed save, not a crash.
+    ScratchDir dir;
+    const QString path = dir.write(u"t.txt"_s, kOld);
+    CapturedLines lines;
+    QString failure;
+    QVERIFY(!save_shown_table(
+        kNewTable, {}, path, []() -> QString { throw std::bad_alloc(); }, &failure));
+    QCOMPARE(failure, u"out of memory"_s);
+    QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: out of memory"_s});
+    QCOMPARE(read_bytes(path), kOld);
+    QCOMPARE(entries(dir.path()), QStringList{u"t.txt"_s});
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaving)

@@ -142,7 +142,8 @@ bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
  * Saves the table a grid shows, as save_encoded_table(encode_shown_table(table, shown), …) does, writing
  * each part of the file while the next is encoded. A table that cannot be written leaves the file as it
  * was and `back_up` uncalled. Otherwise `back_up`, when given, runs once every byte is written and before
- * the file's content is replaced; it gives the path of the backup it made, or the empty text.
+ * the file's content is replaced; it gives the path of the backup it made, or the empty text. Memory
+ * running out makes a failed save ("out of memory") that leaves the file as it was.
  */
 bool save_shown_table(const TableData &table, const ShownTexts &shown, const QString &file_path,
                       const std::function<QString()> &back_up = {}, QString *failure = nullptr);

@@ -4,6 +4,8 @@
 #include "file_io.h"
 #include "file_parser.h"
 
+#include <new>
+
 using namespace Qt::StringLiterals;
 
 bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)
@@ -47,11 +49,17 @@ bool save_shown_table(const TableData &table, const ShownTexts &shown, const QSt
                       const std::function<QString()> &back_up, QString *failure)
 {
     QString backup_path;
-    const std::optional<WriteFailure> write = replace_file_contents(
-        file_path, [&](const ByteSink &sink) { return encode_shown_table_to(table, shown, sink); },
-        [&] {
-            if (back_up)
-                backup_path = back_up();
-        });
+    std::optional<WriteFailure> write;
+    try {
+        write = replace_file_contents(
+            file_path, [&](const ByteSink &sink) { return encode_shown_table_to(table, shown, sink); },
+            [&] {
+                if (back_up)
+                    backup_path = back_up();
+            });
+    } catch (const std::bad_alloc &) {
+        // The new content beside the file went with the unwinding; the file is as it was.
+        write = WriteFailure{u"out of memory"_s};
+    }
     return report_save(write, file_path, backup_path, failure);
 }
