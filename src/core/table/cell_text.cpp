@@ -72,6 +72,42 @@ inline double nearest_whole(double x)
     return (x + kTwoTo52) - kTwoTo52;
 }
 
+// Writes at `out` the decimal `digits` / 10^k of a real with a fractional part, k >= 1, in plain
+// notation; `magnitude` is the real's magnitude.
+inline char *scaled_decimal_chars(double value, double magnitude, quint64 digits, int k, char *out)
+{
+    static constexpr quint64 kScales[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000};
+    // The decimal reads back as the real, so no whole number lies between them: it has the real's
+    // integral part.
+    const auto integral = static_cast<quint64>(magnitude);
+    quint64 fraction = digits - integral * kScales[k];
+    char *o = out;
+    *o = '-';
+    o += value < 0;
+    o = std::to_chars(o, o + 20, integral).ptr;
+    *o++ = '.';
+    for (int i = k - 1; i >= 0; --i) {
+        o[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return o + k;
+}
+
 // Writes at `out` the shortest round-trip form of a real with a fractional part from 0.0001 up, found by
 // scaling it to a whole number of at most 15 digits: the form of most reals in tables, made without the
 // general formatting. Gives null where that cannot be made sure of.
@@ -82,57 +118,50 @@ char *few_digit_fraction_chars(double value, char *out)
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-4 && magnitude < 1e14))
         return nullptr;
-    // The digits of `whole` with the point k of them from the end.
-    const auto write = [value, out](double whole, int k) -> char * {
-        const auto digits = static_cast<quint64>(whole);
-        // Decimals of at most 15 digits that read back as one real are equal, so no shorter one
-        // does, unless this one ends in a zero: a shorter scale missed through rounding, left to the
-        // general formatting.
-        if (digits % 10 == 0)
-            return nullptr;
-        char written[16];
-        const char *end = std::to_chars(written, written + sizeof written, digits).ptr;
-        const int count = int(end - written);
-        char *o = out;
-        if (value < 0)
-            *o++ = '-';
-        if (count > k) {
-            o = std::copy(static_cast<const char *>(written), end - k, o);
-            *o++ = '.';
-            return std::copy(end - k, end, o);
-        }
-        *o++ = '0';
-        *o++ = '.';
-        o = std::fill_n(o, k - count, '0');
-        return std::copy(static_cast<const char *>(written), end, o);
-    };
     // A whole number and a power of ten below 2^53 are exact, and their quotient is rounded like the
     // reading of the decimal n / 10^k: equal to the value, that decimal reads back as it.
-    int k = 1;
     if (magnitude < 1e11) {
-        // The usual one to three digits at once: below 10^11 no scale reaches 10^15, and the three
-        // divisions do not wait on each other.
-        const double one = nearest_whole(magnitude * 1e1);
-        const double two = nearest_whole(magnitude * 1e2);
-        const double three = nearest_whole(magnitude * 1e3);
-        const bool by_one = one / 1e1 == magnitude;
-        const bool by_two = two / 1e2 == magnitude;
-        const bool by_three = three / 1e3 == magnitude;
-        if (by_one || by_two || by_three)
-            return by_one ? write(one, 1) : by_two ? write(two, 2) : write(three, 3);
-        k = 4;
+        // The usual one to three decimals at once, as thousandths. Below 10^11 a decimal of at most
+        // three places that reads back as the real is far less than half a thousandth from it, so the
+        // nearest whole number of thousandths is that decimal; its zeros at the end are left out.
+        const double thousandths = nearest_whole(magnitude * 1e3);
+        if (thousandths / 1e3 == magnitude) {
+            const auto digits = static_cast<quint64>(thousandths);
+            const auto fraction = unsigned(digits % 1000);
+            if (fraction == 0)
+                return nullptr; // not a real with a fractional part
+            char *o = out;
+            *o = '-';
+            o += value < 0;
+            o = std::to_chars(o, o + 20, digits / 1000).ptr;
+            o[0] = '.';
+            o[1] = char('0' + fraction / 100);
+            o[2] = char('0' + fraction / 10 % 10);
+            o[3] = char('0' + fraction % 10);
+            return o + (fraction % 100 == 0 ? 2 : fraction % 10 == 0 ? 3 : 4);
+        }
     }
-    for (; k < 16; ++k) {
-        const double scaled = magnitude * kPowers[k];
+    double whole = 0;
+    int k = 0;
+    for (int scale = magnitude < 1e11 ? 4 : 1; k == 0 && scale < 16; ++scale) {
+        const double scaled = magnitude * kPowers[scale];
         if (scaled >= 1e15)
             return nullptr; // so would be the whole number nearest it
-        const double whole = nearest_whole(scaled);
-        if (whole >= 1e15)
+        const double nearest = nearest_whole(scaled);
+        if (nearest >= 1e15)
             return nullptr;
-        if (whole / kPowers[k] == magnitude)
-            return write(whole, k);
+        if (nearest / kPowers[scale] == magnitude) {
+            whole = nearest;
+            k = scale;
+        }
     }
-    return nullptr;
+    const auto digits = static_cast<quint64>(whole);
+    // Decimals of at most 15 digits that read back as one real are equal, so no shorter one does,
+    // unless this one ends in a zero: a shorter scale missed through rounding, left to the general
+    // formatting.
+    if (k == 0 || digits % 10 == 0)
+        return nullptr;
+    return scaled_decimal_chars(value, magnitude, digits, k, out);
 }
 
 // Writes at `out` (room for kRealChars) the shortest round-trip form of a finite real with a fractional part:
