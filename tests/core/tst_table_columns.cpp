@@ -136,6 +136,8 @@ private slots:
     void copies_stay_independent();
     void written_bytes_match_the_plain_table_data();
     void written_bytes_match_the_plain_table();
+    void saves_after_edits_write_the_new_texts_data();
+    void saves_after_edits_write_the_new_texts();
 };
 
 void TestTableColumns::edits_keep_every_cell_data()
@@ -317,6 +319,78 @@ void TestTableColumns::written_bytes_match_the_plain_table()
     QCOMPARE(*shown.bytes, plain_bytes(plain, true));
     const EncodeResult via_texts = encode_table(cell_text_table(table));
     QCOMPARE(via_texts.bytes, shown.bytes);
+}
+
+// How a table saved once is changed before it is saved again.
+enum class Change { BulkWrite, FoldedEdits, RowsInsertedAndRemoved, CellsCleared };
+
+void TestTableColumns::saves_after_edits_write_the_new_texts_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("bulk write") << Change::BulkWrite << 3000;
+    QTest::newRow("bulk write, parts") << Change::BulkWrite << 300000;
+    QTest::newRow("edits folded into the texts") << Change::FoldedEdits << 40000;
+    QTest::newRow("rows inserted and removed") << Change::RowsInsertedAndRemoved << 3000;
+    QTest::newRow("cells cleared") << Change::CellsCleared << 3000;
+}
+
+// A save remembers which columns hold only texts it may copy as they stand; texts written later that
+// must be rewritten ("2.0" shows as 2) or re-encoded ("café") are still written as the grid shows them.
+void TestTableColumns::saves_after_edits_write_the_new_texts()
+{
+    QFETCH(Change, change);
+    QFETCH(int, rows);
+    PlainTable plain{{u"id"_s, u"name"_s}, {}};
+    for (qsizetype r = 0; r < rows; ++r)
+        plain.rows.push_back({qint64(r), u"itm%1"_s.arg(r)});
+    TableData table = stored_table(plain);
+    QVERIFY(encode_shown_table(table).bytes);
+    QVERIFY(table.column_cells(1).plain_texts().known());
+
+    // No empty text: a cell without a value is written a cell at a time, with its block.
+    const QStringList texts = {u"2.0"_s, u"café"_s, u"007"_s, u" 5"_s, u"plain"_s};
+    const auto write = [&](qsizetype r, const QString &text) {
+        plain.rows[size_t(r)][1] = text.isEmpty() ? CellValue(Missing{}) : CellValue(text);
+        table.set_cell(r, 1, plain.rows[size_t(r)][1]);
+    };
+    switch (change) {
+    case Change::BulkWrite: {
+        TextWrites cells;
+        for (qsizetype r = 0; r < rows; r += 4) {
+            const QString &text = texts.at((r / 4) % texts.size());
+            cells.add(r, text);
+            plain.rows[size_t(r)][1] = text.isEmpty() ? CellValue(Missing{}) : CellValue(text);
+        }
+        table.set_texts(1, cells);
+        break;
+    }
+    case Change::FoldedEdits:
+        for (qsizetype r = 0; r < rows; r += 7)
+            write(r, texts.at((r / 7) % texts.size()));
+        break;
+    case Change::RowsInsertedAndRemoved:
+        table.insert_row(1500, 3);
+        plain.insert_rows(1500, 3);
+        write(1501, u"2.0"_s);
+        table.remove_row(0, 2);
+        plain.remove_rows(0, 2);
+        write(2000, u"café"_s);
+        break;
+    case Change::CellsCleared:
+        write(5, QString());
+        write(1030, u"007"_s);
+        break;
+    }
+
+    for (int save = 0; save < 2; ++save) { // the second after the first remembered what it could
+        const EncodeResult shown = encode_shown_table(table);
+        QVERIFY2(shown.bytes, qPrintable(shown.error));
+        QCOMPARE(*shown.bytes, plain_bytes(plain, true));
+        const EncodeResult stored = encode_table(table);
+        QVERIFY2(stored.bytes, qPrintable(stored.error));
+        QCOMPARE(*stored.bytes, plain_bytes(plain, false));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTableColumns)

@@ -278,6 +278,7 @@ struct BlockFields {
 struct FieldScratch {
     Output bytes{0};
     std::vector<quint32> ends;
+    bool texts_plain = true; // whether the column's texts were plain in every block looked at
 
     BlockFields fields() const { return {bytes.begin(), bytes.end_of_room(), ends.data(), 0}; }
 };
@@ -310,6 +311,35 @@ Q_NEVER_INLINE bool texts_shown_as_they_stand(const TableColumn &column, qsizety
     return true;
 }
 
+// Asks for the `size` bytes at `data` to be brought into the caches.
+inline void fetch_ahead(const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(p + at);
+}
+
+// Whether the texts of rows [first, last) of a text column are plain: printable ASCII written as they
+// stand in `form`. Where a save of shown texts finds a block that is not, it clears `all_plain`.
+bool block_texts_plain(const TableColumn &column, qsizetype first, qsizetype last, TextForm form,
+                       bool &all_plain)
+{
+    if (column.plain_texts().known())
+        return true;
+    const std::string_view buffer = column.utf8_buffer();
+    const quint32 *ends = column.utf8_ends();
+    const quint32 begin = first == 0 ? 0 : ends[first - 1];
+    if (!is_printable_ascii(buffer.substr(begin, ends[last - 1] - begin)))
+        return all_plain = false;
+    if (form == TextForm::Stored) {
+        all_plain = false; // plain as stored; how they are shown was not looked at
+        return true;
+    }
+    const bool plain = texts_shown_as_they_stand(column, first, last);
+    all_plain = all_plain && plain;
+    return plain;
+}
+
 // The fields of `column` for rows [first, last), made by the loop for its kind; none when a cell cannot
 // be written.
 Q_NEVER_INLINE std::optional<BlockFields> encode_column_block(const TableColumn &column, qsizetype first,
@@ -332,7 +362,11 @@ Q_NEVER_INLINE std::optional<BlockFields> encode_column_block(const TableColumn 
         bytes.out = out;
         return scratch.fields();
     };
-    if (!column.has_irregular_cells()) {
+    // Texts are looked at even where some cells are not, so that a save can tell a column its texts
+    // are all plain.
+    const bool plain_texts = column.kind() == ColumnKind::Text &&
+                             block_texts_plain(column, first, last, form, scratch.texts_plain);
+    if (!column.has_irregular_cells_in(first, last)) {
         switch (column.kind()) {
         case ColumnKind::Int:
             return by_cell(20, [&column](qsizetype row, char *out) {
@@ -358,16 +392,19 @@ Q_NEVER_INLINE std::optional<BlockFields> encode_column_block(const TableColumn 
                 return fields;
             break; // a huge integral value somewhere: the block again, a cell at a time
         }
-        case ColumnKind::Text: {
-            // Texts that stand as they are need no copy: the fields are the column's own.
-            const std::string_view buffer = column.utf8_buffer();
-            const quint32 *column_ends = column.utf8_ends();
-            const quint32 begin = first == 0 ? 0 : column_ends[first - 1];
-            if (is_printable_ascii(buffer.substr(begin, column_ends[last - 1] - begin)) &&
-                (form == TextForm::Stored || texts_shown_as_they_stand(column, first, last)))
+        case ColumnKind::Text:
+            if (plain_texts) {
+                // Texts that stand as they are need no copy: the fields are the column's own.
+                const std::string_view buffer = column.utf8_buffer();
+                const quint32 *column_ends = column.utf8_ends();
+                const quint32 begin = first == 0 ? 0 : column_ends[first - 1];
+                // Putting the lines together reads the fields of all columns at once, more streams
+                // than the processor follows: their memory is asked for ahead, a stream at a time.
+                fetch_ahead(buffer.data() + begin, column_ends[last - 1] - begin);
+                fetch_ahead(column_ends + first, size_t(count) * sizeof(quint32));
                 return BlockFields{buffer.data(), buffer.data() + buffer.size(), column_ends + first, begin};
+            }
             break;
-        }
         }
     }
     bytes.rewind(0);
@@ -461,7 +498,9 @@ public:
             written = written && join_block(fields_, block, block_last, next_shown, shown_.end(), output);
             if (!written) {
                 // Some cell cannot be written, unless the grid shows a text of its own there: the block
-                // again, a cell at a time, finds which.
+                // again, a cell at a time, finds which. Texts it did not look at may not be plain.
+                for (FieldScratch &column : scratch_)
+                    column.texts_plain = false;
                 output.rewind(block_start);
                 if (std::optional<QString> failure =
                         encode_cells(table_, form_, shown_, block, block_last, output))
@@ -473,6 +512,9 @@ public:
         }
         return std::nullopt;
     }
+
+    /** Whether the texts of `column` were plain in every block encoded. */
+    bool texts_plain(qsizetype column) const { return scratch_[size_t(column)].texts_plain; }
 
 private:
     const TableData &table_;
@@ -505,6 +547,19 @@ struct MadePart {
     std::optional<QString> failure;
     std::exception_ptr error; // what the making threw
 };
+
+// Tells each text column whose texts the encoders of all the table's rows found plain, so that later
+// saves need not look at them again.
+void remember_plain_texts(const TableData &table, const std::vector<const BlockEncoder *> &encoders)
+{
+    for (qsizetype c = 0; c < table.column_count(); ++c) {
+        const TableColumn &column = table.column_cells(c);
+        if (column.kind() == ColumnKind::Text &&
+            std::all_of(encoders.begin(), encoders.end(),
+                        [c](const BlockEncoder *encoder) { return encoder->texts_plain(c); }))
+            column.plain_texts().remember();
+    }
+}
 
 // Encodes the table in parts of whole rows, several at once on threads of their own, and hands each to
 // `sink` in order once it and those before it are made, so that a sink writing a file writes while the
@@ -550,6 +605,7 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
                 return failure;
             room = std::move(*made.bytes);
         }
+        remember_plain_texts(table, {&encoder});
         return std::nullopt;
     };
     const size_t thread_count =
@@ -563,8 +619,9 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
     std::condition_variable part_made;
     std::atomic<size_t> next_part{0};
     std::atomic<bool> stop{false};
-    const auto work = [&] {
-        std::optional<BlockEncoder> encoder;
+    std::vector<std::optional<BlockEncoder>> encoders(thread_count); // one for each thread
+    const auto work = [&](size_t thread) {
+        std::optional<BlockEncoder> &encoder = encoders[thread];
         for (size_t part; !stop && (part = next_part++) < part_count;) {
             MadePart made;
             try {
@@ -593,7 +650,7 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
     std::vector<std::future<void>> threads;
     for (size_t i = 0; i < thread_count; ++i) {
         try {
-            threads.push_back(std::async(std::launch::async, work));
+            threads.push_back(std::async(std::launch::async, work, i));
         } catch (const std::system_error &) {
             break; // no more threads to be had
         }
@@ -627,6 +684,14 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
         thread.wait();
     if (error)
         std::rethrow_exception(error);
+    if (!failure) {
+        std::vector<const BlockEncoder *> used;
+        for (const std::optional<BlockEncoder> &encoder : encoders) {
+            if (encoder)
+                used.push_back(&*encoder);
+        }
+        remember_plain_texts(table, used);
+    }
     return failure;
 }
 

@@ -180,6 +180,7 @@ void TableColumn::append_truth(bool value)
 
 void TableColumn::append_utf8(std::string_view text)
 {
+    plain_texts_.forget();
     bytes_.append(text);
     ends_.push_back(checked_end(bytes_.size()));
     grow();
@@ -187,6 +188,7 @@ void TableColumn::append_utf8(std::string_view text)
 
 void TableColumn::append_text(QStringView text)
 {
+    plain_texts_.forget();
     append_utf8_of(text, bytes_);
     ends_.push_back(checked_end(bytes_.size()));
     grow();
@@ -209,6 +211,8 @@ void TableColumn::append_column(TableColumn &&tail)
             bytes_ += tail.bytes_;
             break;
         case ColumnKind::Text: {
+            if (!tail.plain_texts_.known())
+                plain_texts_.forget();
             const size_t offset = bytes_.size();
             bytes_ += tail.bytes_;
             checked_end(bytes_.size());
@@ -220,6 +224,32 @@ void TableColumn::append_column(TableColumn &&tail)
         size_ += tail.size_;
     }
     tail = TableColumn(kind_);
+}
+
+bool TableColumn::has_irregular_cells_in(qsizetype first, qsizetype last) const
+{
+    if (first >= last)
+        return false;
+    if (!others_.empty()) {
+        const auto other = others_.lower_bound(first);
+        if (other != others_.end() && other->first < last)
+            return true;
+    }
+    if (missing_.empty())
+        return false;
+    // The bitmap's words over the rows, the first and last masked to them.
+    const size_t first_word = size_t(first) / 64;
+    const size_t last_word = size_t(last - 1) / 64;
+    for (size_t word = first_word; word <= last_word; ++word) {
+        quint64 bits = missing_[word];
+        if (word == first_word)
+            bits &= ~quint64(0) << (size_t(first) % 64);
+        if (word == last_word && size_t(last) % 64 != 0)
+            bits &= ~(~quint64(0) << (size_t(last) % 64));
+        if (bits)
+            return true;
+    }
+    return false;
 }
 
 void TableColumn::set_missing_bit(qsizetype row, bool missing)
@@ -319,6 +349,7 @@ void TableColumn::rebuild_texts(const TextWrites &cells)
     bytes_ = std::move(bytes);
     ends_ = std::move(ends);
     others_ = std::move(others);
+    plain_texts_.forget();
     missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
 }
 

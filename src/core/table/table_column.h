@@ -4,8 +4,8 @@
 
 #include <QStringView>
 
+#include <atomic>
 #include <bit>
-
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +35,28 @@ private:
     std::vector<qsizetype> rows_;
     std::vector<size_t> ends_; // where each text ends in bytes_
     std::string bytes_;
+};
+
+/**
+ * Something a reader found out about a column and the column keeps, though the reader could only read
+ * it, until the column changes in a way that may make it false. Copied with the column.
+ */
+class RememberedFact {
+public:
+    RememberedFact() = default;
+    RememberedFact(const RememberedFact &other) : known_(other.known()) {}
+    RememberedFact &operator=(const RememberedFact &other)
+    {
+        known_.store(other.known(), std::memory_order_relaxed);
+        return *this;
+    }
+
+    bool known() const { return known_.load(std::memory_order_relaxed); }
+    void remember() const { known_.store(true, std::memory_order_relaxed); }
+    void forget() { known_.store(false, std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<bool> known_{false};
 };
 
 /**
@@ -78,6 +100,8 @@ public:
     // Reading without making a value, for loops over whole columns.
     /** Whether any cell holds no value, or a value of another kind than the column's. */
     bool has_irregular_cells() const { return !missing_.empty() || !others_.empty(); }
+    /** Whether any of the cells of rows [first, last) holds no value, or a value of another kind. */
+    bool has_irregular_cells_in(qsizetype first, qsizetype last) const;
     /** Whether the cell holds a value of the column's kind, read by the accessors below. */
     bool holds_own_kind(qsizetype row) const { return !is_missing(row) && !others_.contains(row); }
     bool is_missing(qsizetype row) const
@@ -98,6 +122,12 @@ public:
     /** Where each cell's text ends in utf8_buffer(): row r's runs from ends[r - 1] (0 for row 0) to ends[r].
      */
     const quint32 *utf8_ends() const { return ends_.data(); }
+    /**
+     * Whether every text in a text column's buffer is known to be plain: printable ASCII that reads as
+     * no number, or as a whole number in its own shown form, so that it is written as it stands. Saving
+     * finds it out, and the column keeps it until a text is written into the buffer.
+     */
+    const RememberedFact &plain_texts() const { return plain_texts_; }
     /** The cells holding a value of another kind than the column's, by row. */
     const std::map<qsizetype, CellValue> &other_cells() const { return others_; }
 
@@ -143,4 +173,5 @@ private:
     std::vector<quint32> ends_;    // Text: where each cell's text ends in bytes_
     std::vector<quint64> missing_; // one bit per cell, set for no value; empty when none is
     std::map<qsizetype, CellValue> others_; // cells of another kind, and texts written into a text column
+    RememberedFact plain_texts_;            // about the texts in bytes_
 };
