@@ -58,6 +58,12 @@ TableData large_table(int rows)
     return TableData({u"id"_s, u"name"_s, u"real"_s, u"mark"_s}, cells);
 }
 
+// How many descriptors the process has open.
+qsizetype open_descriptors()
+{
+    return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
 // A listening Unix socket at `path`, closed with the object.
 class SocketFile {
 public:
@@ -98,6 +104,8 @@ private slots:
     void saving_a_grid_backs_up_once_written();
     void backup_during_a_save_keeps_its_new_content();
     void save_out_of_memory_leaves_the_file();
+    void replacing_a_big_file_lets_it_go_data();
+    void replacing_a_big_file_lets_it_go();
 };
 
 void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
@@ -413,6 +421,34 @@ void TestSafeSaving::save_out_of_memory_leaves_the_file()
     QCOMPARE(lines.lines(), QStringList{u"An error occurred while saving: out of memory"_s});
     QCOMPARE(read_bytes(path), kOld);
     QCOMPARE(entries(dir.path()), QStringList{u"t.txt"_s});
+}
+
+void TestSafeSaving::replacing_a_big_file_lets_it_go_data()
+{
+    QTest::addColumn<bool>("rename_fails");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("rename fails") << true;
+}
+
+void TestSafeSaving::replacing_a_big_file_lets_it_go()
+{
+    // A big file is held open across the rename that replaces it and let go of afterwards, so the save
+    // need not wait while the system gives back its space: the new content takes its name, and no
+    // descriptor stays open, whether the rename happens or not.
+    QFETCH(bool, rename_fails);
+    ScratchDir dir;
+    const QByteArray old_bytes = "a\r\n" + QByteArray(9 << 20, 'x') + "\r\n";
+    const QString path = dir.write(u"t.txt"_s, old_bytes);
+    const qsizetype descriptors = open_descriptors();
+    FaultInjector faults;
+    faults.rule = [rename_fails](FileOps::Op op, const QByteArray &) {
+        return rename_fails && op == FileOps::Op::Rename;
+    };
+    CapturedLines lines;
+    QCOMPARE(save_shown_table(kNewTable, {}, path), !rename_fails);
+    QCOMPARE(read_bytes(path), rename_fails ? old_bytes : kNew);
+    QCOMPARE(entries(dir.path()), QStringList{u"t.txt"_s});
+    QTRY_COMPARE(open_descriptors(), descriptors);
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaving)

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,40 @@ constexpr qsizetype kRandomChars = 6;
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// Files from this size on are let go of after their replacement on a thread of their own.
+constexpr off_t kReleaseLaterFrom = off_t(8) << 20;
+
+// A descriptor of the big file at `path` that a rename is about to replace, so that the descriptor's
+// closing rather than the rename gives back the file's memory and disk space, which takes the system
+// a while for a big file; -1 where there is nothing worth holding.
+int hold_replaced(const QString &path)
+{
+    FileOps &ops = file_ops();
+    const int fd = ops.open(encoded(path), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (ops.fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+        status.st_size >= kReleaseLaterFrom)
+        return fd;
+    ops.close(fd);
+    return -1;
+}
+
+// Closes a descriptor from hold_replaced on a thread of its own, which the save does not wait for.
+void release_later(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        // Closed directly rather than through the operations in place: the thread may outlive them,
+        // and closing a file only read cannot fail in a way that matters.
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd); // no thread to be had: the save waits after all
+    }
 }
 
 // The temporary files of this process's replacements under way, by absolute path: never leftovers,
@@ -381,7 +418,12 @@ std::optional<WriteFailure> replace_file_contents(const QString &path, const Con
         return WriteFailure{*error};
     if (before_replacing)
         before_replacing();
-    if (std::optional<QString> error = replacement.commit())
+    const int replaced = exists && status.st_size >= kReleaseLaterFrom ? hold_replaced(target) : -1;
+    if (std::optional<QString> error = replacement.commit()) {
+        if (replaced >= 0)
+            ops.close(replaced);
         return WriteFailure{*error};
+    }
+    release_later(replaced);
     return std::nullopt;
 }
