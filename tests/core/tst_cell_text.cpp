@@ -272,6 +272,10 @@ void TestCellText::reals_with_a_fraction_show_their_shortest_plain_form()
         values.push_back(random.bounded(2) ? v : -v);
         values.push_back(std::nextafter(v, 0.0));
         values.push_back(random.generateDouble() * std::pow(10.0, random.bounded(-4, 14)));
+        // Up to three decimals, the usual reals of a table, to 10^11 and somewhat beyond.
+        const double thousandths = double(random.bounded(1, 1 << 30)) * double(random.bounded(1, 200));
+        values.push_back(thousandths / 1000.0);
+        values.push_back(-std::nextafter(thousandths / 1000.0, 1e300));
     }
     for (const double value : values) {
         if (std::trunc(value) == value || std::fabs(value) < 0.0001 || std::fabs(value) >= 1e16)

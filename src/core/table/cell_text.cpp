@@ -4,6 +4,7 @@
 #include "number_syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -76,26 +77,19 @@ inline double nearest_whole(double x)
 // notation; `magnitude` is the real's magnitude.
 inline char *scaled_decimal_chars(double value, double magnitude, quint64 digits, int k, char *out)
 {
-    static constexpr quint64 kScales[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000};
+    static constexpr auto kScales = [] {
+        std::array<quint64, 16> scales{};
+        quint64 scale = 1;
+        for (quint64 &entry : scales) {
+            entry = scale;
+            scale *= 10;
+        }
+        return scales;
+    }();
     // The decimal reads back as the real, so no whole number lies between them: it has the real's
     // integral part.
     const auto integral = static_cast<quint64>(magnitude);
-    quint64 fraction = digits - integral * kScales[k];
+    quint64 fraction = digits - integral * kScales[size_t(k)];
     char *o = out;
     *o = '-';
     o += value < 0;
