@@ -576,9 +576,10 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
         if (std::optional<QString> failure = sink(QByteArrayView(header.begin(), header.size())))
             return failure;
     }
-    // Parts small enough that the first is soon handed on and the last soon written after the others.
-    constexpr qsizetype kCellsPerPart = qsizetype(1) << 19;
-    const qsizetype part_rows = std::max<qsizetype>(1, kCellsPerPart / std::max<qsizetype>(1, columns));
+    // Parts small enough that the first is soon handed on and the last soon written after the others,
+    // and a smaller table still in a few, so that its encoding is shared too.
+    const qsizetype cells_per_part = std::clamp(rows * columns / 4, qsizetype(1) << 16, qsizetype(1) << 19);
+    const qsizetype part_rows = std::max<qsizetype>(1, cells_per_part / std::max<qsizetype>(1, columns));
     const size_t part_count = size_t((rows + part_rows - 1) / part_rows);
     // Each part is made in memory a part handed on left behind, when there is one: fresh memory
     // costs the system a fault per page.
