@@ -47,8 +47,7 @@ EditorWindow::GridWrite EditorWindow::_write_grid(const QString &path, bool back
                                backup = ::create_backup(path, backup_clock, &result.backup_failure);
                            return backup.value_or(QString());
                        };
-                       result.written = save_shown_table(*model->table(), model->shown_text_overrides(), path,
-                                                         make_backup, &result.failure);
+                       result.written = model->save_shown(path, make_backup, &result.failure);
                    });
     return result;
 }

@@ -283,8 +283,8 @@ struct FieldScratch {
     BlockFields fields() const { return {bytes.begin(), bytes.end_of_room(), ends.data(), 0}; }
 };
 
-// Whether the texts of rows [first, last) of a text column, with no irregular cells, are shown as they
-// stand.
+// Whether the texts a text column's buffer holds for rows [first, last) are shown as they stand. Most are
+// told apart here from their first bytes, without a call per text.
 Q_NEVER_INLINE bool texts_shown_as_they_stand(const TableColumn &column, qsizetype first, qsizetype last)
 {
     const char *texts = column.utf8_buffer().data();

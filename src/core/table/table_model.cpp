@@ -188,6 +188,12 @@ EncodeResult TableModel::encode_shown() const
     return encode_shown_table(*table_, shown_text_overrides());
 }
 
+bool TableModel::save_shown(const QString &path, const std::function<QString()> &back_up,
+                            QString *failure) const
+{
+    return save_shown_table(*table_, shown_text_overrides(), path, back_up, failure);
+}
+
 int TableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())

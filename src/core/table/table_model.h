@@ -121,6 +121,8 @@ public:
     ShownTexts shown_text_overrides() const;
     /** The bytes of shown_table() as a table file, made without building that table. */
     EncodeResult encode_shown() const;
+    /** Saves shown_table() to `path` as save_shown_table does, writing while it encodes. */
+    bool save_shown(const QString &path, const std::function<QString()> &back_up, QString *failure) const;
 
     /** Inserts one column of empty cells named `name` before `column`. */
     bool insert_named_column(int column, const QString &name);
