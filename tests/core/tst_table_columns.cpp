@@ -126,6 +126,17 @@ QByteArray plain_bytes(const PlainTable &plain, bool shown_form)
     return out;
 }
 
+// The bytes written from the table, its texts as stored and as shown, against the plain table's.
+void compare_written(const TableData &table, const PlainTable &plain)
+{
+    const EncodeResult stored = encode_table(table);
+    QVERIFY2(stored.bytes, qPrintable(stored.error));
+    QCOMPARE(*stored.bytes, plain_bytes(plain, false));
+    const EncodeResult shown = encode_shown_table(table);
+    QVERIFY2(shown.bytes, qPrintable(shown.error));
+    QCOMPARE(*shown.bytes, plain_bytes(plain, true));
+}
+
 } // namespace
 
 class TestTableColumns : public QObject {
@@ -311,14 +322,11 @@ void TestTableColumns::written_bytes_match_the_plain_table()
     }
     table = stored_table(plain);
 
-    const EncodeResult stored = encode_table(table);
-    QVERIFY2(stored.bytes, qPrintable(stored.error));
-    QCOMPARE(*stored.bytes, plain_bytes(plain, false));
-    const EncodeResult shown = encode_shown_table(table);
-    QVERIFY2(shown.bytes, qPrintable(shown.error));
-    QCOMPARE(*shown.bytes, plain_bytes(plain, true));
+    compare_written(table, plain);
+    if (QTest::currentTestFailed())
+        return;
     const EncodeResult via_texts = encode_table(cell_text_table(table));
-    QCOMPARE(via_texts.bytes, shown.bytes);
+    QCOMPARE(via_texts.bytes, encode_shown_table(table).bytes);
 }
 
 // How a table saved once is changed before it is saved again.
@@ -383,14 +391,8 @@ void TestTableColumns::saves_after_edits_write_the_new_texts()
         break;
     }
 
-    for (int save = 0; save < 2; ++save) { // the second after the first remembered what it could
-        const EncodeResult shown = encode_shown_table(table);
-        QVERIFY2(shown.bytes, qPrintable(shown.error));
-        QCOMPARE(*shown.bytes, plain_bytes(plain, true));
-        const EncodeResult stored = encode_table(table);
-        QVERIFY2(stored.bytes, qPrintable(stored.error));
-        QCOMPARE(*stored.bytes, plain_bytes(plain, false));
-    }
+    for (int save = 0; save < 2 && !QTest::currentTestFailed(); ++save)
+        compare_written(table, plain); // the second after the first remembered what it could
 }
 
 QTEST_GUILESS_MAIN(TestTableColumns)
