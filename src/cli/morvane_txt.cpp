@@ -18,6 +18,7 @@
 #include "json_text.h"
 #include "rows_command.h"
 #include "table_math.h"
+#include "utf8_text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -225,6 +226,17 @@ const QString kCommands =
     "                            position or by the key column; exit status 0 when\n"
     "                            equal, 1 when not, 2 when they cannot be compared"_s;
 
+// The program's arguments as texts. They are UTF-8, as the application's own arguments() reads them too,
+// but a leading U+FEFF is kept: a column name or a condition may start with it as a table's texts may.
+QStringList arguments_of(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(text_from_utf8(argv[i]));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -257,7 +269,7 @@ int main(int argc, char *argv[])
         return 2;
     };
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments_of(argc, argv)))
         return usage(parser.errorText());
     if (parser.isSet(help)) {
         const QByteArray text = installed_help_text(parser).toUtf8();

@@ -3,6 +3,7 @@
 #include "condition_language.h"
 #include "file_parser.h"
 #include "number_syntax.h"
+#include "utf8_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -204,8 +205,7 @@ std::optional<CellNumber> column_number(const TableColumn &column, qsizetype row
     case ColumnKind::Text:
         break;
     }
-    const std::string_view text = column.utf8_at(row);
-    return read_number(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return read_number(text_from_utf8(column.utf8_at(row)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "file_parser_chunk.h"
 #include "number_syntax.h"
+#include "utf8_text.h"
 #include "windows_1252.h"
 
 #include <charconv>
@@ -61,7 +62,7 @@ QString decoded_field(std::string_view field, TableEncoding encoding)
     case TableEncoding::Windows1252:
         return decode_windows_1252(bytes).value_or(QString());
     case TableEncoding::Utf8:
-        return QString::fromUtf8(bytes);
+        return text_from_utf8(field);
     case TableEncoding::Latin1:
         break;
     }
@@ -175,7 +176,7 @@ bool shows_other_text(const TableColumn &column, std::string_view field, TableEn
     const std::string_view text = column.utf8_at(row);
     if (text_surely_shown_as_is(text))
         return false;
-    const QString stored = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString stored = text_from_utf8(text);
     return cell_text(stored) != decoded_field(field, encoding);
 }
 

@@ -65,8 +65,10 @@ QString describe(FieldProblem problem, QStringView text, const QString &where)
     if (problem.kind == FieldProblem::LineStructure)
         return where + u" holds a tab or a line break, which a table file cannot store"_s;
     const char32_t cp = code_point_at(text, problem.index);
+    // Made from the code point itself: decoding it as UTF-32 would drop a U+FEFF as a byte order mark.
+    const QString character = QStringView(QChar::fromUcs4(cp)).toString();
     return u"the character '%1' (U+%2) in %3 cannot be encoded in windows-1252"_s.arg(
-        QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'), where);
+        character, QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'), where);
 }
 
 // Bytes as they are written, growing as needed. Each thread has its own, apart from the others' in

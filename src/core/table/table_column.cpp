@@ -1,5 +1,7 @@
 #include "table_column.h"
 
+#include "utf8_text.h"
+
 #include <algorithm>
 #include <limits>
 #include <new>
@@ -101,8 +103,7 @@ CellValue TableColumn::value(qsizetype row) const
     case ColumnKind::Text:
         break;
     }
-    const std::string_view text = utf8_at(row);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return text_from_utf8(utf8_at(row));
 }
 
 void TableColumn::set(qsizetype row, CellValue value)
@@ -308,8 +309,7 @@ void TableColumn::set_texts(const TextWrites &cells)
     }
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const std::string_view text = cells.utf8(i);
-        set(cells.row(i), text.empty() ? CellValue(Missing{})
-                                       : CellValue(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+        set(cells.row(i), text.empty() ? CellValue(Missing{}) : CellValue(text_from_utf8(text)));
     }
 }
 
