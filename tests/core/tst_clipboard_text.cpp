@@ -17,6 +17,10 @@ private slots:
     void writing_data();
     void writing();
     void every_small_block_reads_back();
+    void copied_cells_read_back_data();
+    void copied_cells_read_back();
+    void raw_text_as_it_stands_data();
+    void raw_text_as_it_stands();
     void unstorable_field_named_data();
     void unstorable_field_named();
 };
@@ -41,10 +45,11 @@ void TestClipboardText::reading_data()
     QTest::newRow("lone CR") << u"a\rb\r"_s << Rows{{u"a"_s}, {u"b"_s}} << u""_s;
     QTest::newRow("lone CR twice") << u"a\r\r"_s << Rows{{u"a"_s}, {u""_s}} << u""_s;
     QTest::newRow("LF then CR: two breaks") << u"a\n\r"_s << Rows{{u"a"_s}, {u""_s}} << u""_s;
-    QTest::newRow("quoted field") << u"P1\t\"q,1\"\n"_s << Rows{{u"P1"_s, u"q,1"_s}} << u""_s;
+    QTest::newRow("quotes around a plain text: as it stands")
+        << u"P1\t\"q,1\"\n"_s << Rows{{u"P1"_s, u"\"q,1\""_s}} << u""_s;
     QTest::newRow("doubled quotes inside")
         << u"\"say \"\"hi\"\"\"\tb"_s << Rows{{u"say \"hi\""_s, u"b"_s}} << u""_s;
-    QTest::newRow("quoted empty field") << u"\"\"\t\"\""_s << Rows{{u""_s, u""_s}} << u""_s;
+    QTest::newRow("two quotes: as they stand") << u"\"\"\t\"\""_s << Rows{{u"\"\""_s, u"\"\""_s}} << u""_s;
     QTest::newRow("quoted quote") << u"\"\"\"\""_s << Rows{{u"\""_s}} << u""_s;
     QTest::newRow("quote inside an unquoted field") << u"a\"b\tc\""_s << Rows{{u"a\"b"_s, u"c\""_s}} << u""_s;
     QTest::newRow("closing quote not at the field's end: as it stands")
@@ -53,7 +58,7 @@ void TestClipboardText::reading_data()
         << u"\"abc\tdef\n"_s << Rows{{u"\"abc"_s, u"def"_s}} << u""_s;
     QTest::newRow("lone quote") << u"\""_s << Rows{{u"\""_s}} << u""_s;
     QTest::newRow("quoted CR LF") << u"P1\t\"q,1\"\t\"multi\r\nline\""_s
-                                  << Rows{{u"P1"_s, u"q,1"_s, u"multi\r\nline"_s}} << u"0,2"_s;
+                                  << Rows{{u"P1"_s, u"\"q,1\""_s, u"multi\r\nline"_s}} << u"0,2"_s;
     QTest::newRow("quoted tab on the second row")
         << u"a\nb\t\"x\ty\"\r\n"_s << Rows{{u"a"_s}, {u"b"_s, u"x\ty"_s}} << u"1,1"_s;
     QTest::newRow("the first of two") << u"\"\n\"\t\"\t\""_s << Rows{{u"\n"_s, u"\t"_s}} << u"0,0"_s;
@@ -126,6 +131,66 @@ void TestClipboardText::every_small_block_reads_back()
                 QFAIL(qPrintable(u"read back differently: "_s + visible_control_characters(text)));
         }
     }
+}
+
+void TestClipboardText::copied_cells_read_back_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::newRow("quotes around a word") << Rows{{u"\"Sword\""_s, u"\"5\""_s}};
+    QTest::newRow("quote at the start only") << Rows{{u"\"a"_s, u"\"a\"b"_s}};
+    QTest::newRow("quote at the end only") << Rows{{u"a\""_s, u"say \"hi\""_s}};
+    QTest::newRow("only quotes") << Rows{{u"\""_s, u"\"\""_s, u"\"\"\""_s}};
+    QTest::newRow("doubled quotes inside") << Rows{{u"a\"\"b"_s, u"\"a\"\"b\""_s}};
+    QTest::newRow("a tab") << Rows{{u"a\tb"_s, u"\t"_s}, {u"\"a\tb\""_s}};
+    QTest::newRow("line breaks") << Rows{{u"a\nb"_s, u"c\r\nd"_s}, {u"\r"_s, u"\"x\ny\""_s}};
+    QTest::newRow("quotes and line structure")
+        << Rows{{u"\"q\"\t\"r\"\n"_s, u"\"\""_s}, {u"\"\t"_s, u"\n\""_s}};
+    QTest::newRow("empty cells around quoted ones") << Rows{{u""_s, u"\"x\""_s, u""_s}, {u""_s}};
+}
+
+// Whatever Copy writes, Paste reads back cell for cell.
+void TestClipboardText::copied_cells_read_back()
+{
+    QFETCH(Rows, rows);
+    const QString text = clipboard_text_of(rows);
+    QCOMPARE(read_clipboard_text(text).rows, rows);
+    const ClipboardFields fields = read_clipboard_fields(text);
+    QCOMPARE(fields.row_count(), rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QCOMPARE(fields.row_end(r) - fields.row_start(r), rows[r].size());
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            QCOMPARE(fields.fields[size_t(fields.row_start(r) + c)].toString(), rows[r][c]);
+    }
+}
+
+void TestClipboardText::raw_text_as_it_stands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Rows>("rows");
+    QTest::newRow("quoted words of a game table")
+        << u"\"Sword\"\t\"5\"\r\n\"Shield\"\t\"7\"\r\n"_s
+        << Rows{{u"\"Sword\""_s, u"\"5\""_s}, {u"\"Shield\""_s, u"\"7\""_s}};
+    QTest::newRow("one quoted word") << u"\"Sword\""_s << Rows{{u"\"Sword\""_s}};
+    QTest::newRow("quoted number") << u"\"5\"\n"_s << Rows{{u"\"5\""_s}};
+    QTest::newRow("quoted text with spaces") << u"\"a b\"\t c"_s << Rows{{u"\"a b\""_s, u" c"_s}};
+    QTest::newRow("text after the closing quote") << u"\"a\"b"_s << Rows{{u"\"a\"b"_s}};
+    QTest::newRow("two quotes") << u"\"\""_s << Rows{{u"\"\""_s}};
+    QTest::newRow("a lone quote") << u"\""_s << Rows{{u"\""_s}};
+    QTest::newRow("three quotes, no closing one") << u"\"\"\"\tx"_s << Rows{{u"\"\"\""_s, u"x"_s}};
+    QTest::newRow("quoted empty fields at the edges")
+        << u"\"\"\tx\t\"\"\n"_s << Rows{{u"\"\""_s, u"x"_s, u"\"\""_s}};
+}
+
+// Text copied from a table opened in a plain text editor pastes exactly as it stands: only Copy's quoted
+// form, which always holds a tab, a line break or a doubled quote inside, is read without its quotes.
+void TestClipboardText::raw_text_as_it_stands()
+{
+    QFETCH(QString, text);
+    QFETCH(Rows, rows);
+    const ClipboardBlock block = read_clipboard_text(text);
+    QCOMPARE(block.rows, rows);
+    QVERIFY(!block.unstorable);
+    QVERIFY(read_clipboard_fields(text).unquoted.empty());
 }
 
 void TestClipboardText::unstorable_field_named_data()

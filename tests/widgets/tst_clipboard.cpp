@@ -179,9 +179,9 @@ void TestClipboard::paste_data()
     QTest::newRow("only a line break: one empty cell") << u"\n"_s << QPoint(1, 1) << QStringList{u"1,1="_s};
     QTest::newRow("spaces at the ends kept")
         << u" p \t q\n"_s << QPoint(0, 0) << QStringList{u"0,0= p "_s, u"0,1= q"_s};
-    QTest::newRow("quoted fields unquoted")
+    QTest::newRow("Copy's quoted field unquoted, other quotes kept")
         << u"P1\t\"q,1\"\t\"say \"\"hi\"\"\"\t\"\"\r\n"_s << QPoint(0, 0)
-        << QStringList{u"0,0=P1"_s, u"0,1=q,1"_s, u"0,2=say \"hi\""_s, u"0,3="_s};
+        << QStringList{u"0,0=P1"_s, u"0,1=\"q,1\""_s, u"0,2=say \"hi\""_s, u"0,3=\"\""_s};
     QTest::newRow("quotes inside unquoted fields kept")
         << u"a\"b\t\"c\"d"_s << QPoint(0, 0) << QStringList{u"0,0=a\"b"_s, u"0,1=\"c\"d"_s};
     QTest::newRow("equal texts recorded nowhere") << u"a0\tz"_s << QPoint(0, 0) << QStringList{u"0,1=z"_s};
@@ -378,7 +378,7 @@ void TestClipboard::paste_of_spreadsheet_lines_saves_data()
     QTest::newRow("final CR LF") << u"x\ty\r\nz\tw\r\n"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
     QTest::newRow("no final break") << u"x\ty\r\nz\tw"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
     QTest::newRow("quoted fields") << u"\"q,1\"\t\"say \"\"hi\"\"\"\r\n\"\"\t\"\"\"x\"\r\n"_s
-                                   << QByteArray("a\tb\r\nq,1\tsay \"hi\"\r\n\t\"x\r\n");
+                                   << QByteArray("a\tb\r\n\"q,1\"\tsay \"hi\"\r\n\"\"\t\"x\r\n");
     QTest::newRow("empty edge fields") << u"\tp\r\nq\t\r\n"_s << QByteArray("a\tb\r\n\tp\r\nq\t\r\n");
 }
 

@@ -21,26 +21,31 @@ bool needs_quotes(QStringView text)
 }
 
 /**
- * The field starting at `text[at]` in the quoted form: its text and the position after the closing quote.
- * None when the field does not start with a quote or no closing quote ends the field there; the field
- * is then read as it stands.
+ * The field starting at `text[at]` in the quoted form Copy writes: its text and the position after the
+ * closing quote. None when the field does not start with a quote, no closing quote ends the field there,
+ * or nothing between the quotes needed them: no tab, line break or doubled quote, which Copy's quoted
+ * form always holds (a field it quotes for its leading quote has that quote doubled). The field is then
+ * read as it stands, so that quotes around a plain text, as a table file may hold them, are kept.
  */
 std::optional<std::pair<QString, qsizetype>> quoted_field(QStringView text, qsizetype at)
 {
     if (at >= text.size() || text[at] != u'"')
         return std::nullopt;
     QString field;
+    bool needed_quotes = false;
     for (qsizetype i = at + 1; i < text.size(); ++i) {
         if (text[i] != u'"') {
+            needed_quotes = needed_quotes || ends_field(text[i]);
             field.append(text[i]);
             continue;
         }
         if (i + 1 < text.size() && text[i + 1] == u'"') {
+            needed_quotes = true;
             field.append(u'"');
             ++i;
             continue;
         }
-        if (i + 1 < text.size() && !ends_field(text[i + 1]))
+        if (!needed_quotes || (i + 1 < text.size() && !ends_field(text[i + 1])))
             return std::nullopt;
         return std::pair(field, i + 1);
     }

@@ -2,7 +2,9 @@
 
 // The grid's cells on the system clipboard, as plain text that spreadsheets exchange: a tab between
 // fields and a line feed after each row. Copy and paste are inverse: what one writes, the other reads
-// back field for field, empty fields at the edges included.
+// back field for field, empty fields at the edges included. Copy quotes a field only where it must, and
+// paste unquotes only that form, so text copied from a table file in any text editor pastes exactly as
+// it stands, quotes and all.
 
 #include <QList>
 #include <QString>
@@ -52,7 +54,10 @@ struct ClipboardFields {
     qsizetype width() const;
 };
 
-/** Reads a clipboard text as read_clipboard_text does, into views of `text`, which must outlive them. */
+/**
+ * Reads a clipboard text as read_clipboard_text does, into views of `text`, which must outlive them; only
+ * the fields read from Copy's quoted form are copied, into `unquoted`.
+ */
 ClipboardFields read_clipboard_fields(QStringView text);
 
 /**
@@ -66,9 +71,10 @@ void append_clipboard_field(QString &text, QStringView field);
 
 /**
  * Reads a clipboard text. CR LF, a lone CR and LF end a row; one final line break is dropped, nothing is
- * trimmed. A field that starts with a double quote and whose closing quote ends the field is read as
- * spreadsheets write it (a doubled quote inside stands for one); any other quote is an ordinary character.
- * An empty text gives no rows.
+ * trimmed. A field in the quoted form append_clipboard_field writes is read without its quotes (a doubled
+ * quote inside stands for one): it starts with a double quote, its closing quote ends the field, and what
+ * lies between holds a tab, a line break (it may span rows) or a doubled quote. Any other quote is an
+ * ordinary character: `"Sword"` pastes with its quotes. An empty text gives no rows.
  */
 ClipboardBlock read_clipboard_text(QStringView text);
 
