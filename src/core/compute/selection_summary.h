@@ -24,17 +24,29 @@ public:
     qsizetype numbers() const { return numbers_; }
 
     /**
-     * "Count: 5 · Sum: 12 · Average: 2.4"; the sum and average are over the cells that read as numbers
-     * and are left out when none does, or when some cells were counted without being read.
+     * "Count: 5 · Sum: 12.3 · Average: 2.46"; the sum and average are over the cells that read as numbers
+     * and are left out when none does, or when some cells were counted without being read. An exact sum
+     * shows all its decimals; the average shows at most 15 significant digits.
      */
     QString text() const;
 
 private:
+    /** The integer an exact sum is kept as, scaled by a power of ten. */
+    using Scaled = __int128;
+
+    /** Adds ±digits × 10^exponent to the exact sum; false, changing nothing, if it cannot stay exact. */
+    bool add_exact(Scaled digits, int exponent, bool negative);
+    /** Turns the sum into a real number, from then on adding `value` and every further number as reals. */
+    void leave_exact(double value);
+
     qsizetype count_ = 0;
     qsizetype unread_ = 0;
     qsizetype numbers_ = 0;
-    // Whole numbers add up exactly while they fit; any other number, or an overflow, moves to `real_sum_`.
+    // The numbers' decimal texts add up exactly, as `scaled_sum_` / 10^scale_, while each has at most 18
+    // decimals and the sum's whole part fits in 64 bits. Any other number (one with more decimals, an
+    // infinity, not-a-number) or a larger sum moves the sum to `real_sum_` for good.
     bool exact_ = true;
-    qint64 whole_sum_ = 0;
+    Scaled scaled_sum_ = 0;
+    int scale_ = 0;
     double real_sum_ = 0;
 };

@@ -275,9 +275,9 @@ TextNumber parse_text_number(QStringView text)
     if (s[0].isLetter()) { // only the spelled-out numbers start with a letter
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
         if (s.compare(u"inf", Qt::CaseInsensitive) == 0 || s.compare(u"infinity", Qt::CaseInsensitive) == 0)
-            return {TextNumber::Real, {}, negative ? -kInfinity : kInfinity};
+            return {TextNumber::Real, {}, negative ? -kInfinity : kInfinity, {}};
         if (s.compare(u"nan", Qt::CaseInsensitive) == 0)
-            return {TextNumber::Real, {}, std::numeric_limits<double>::quiet_NaN()};
+            return {TextNumber::Real, {}, std::numeric_limits<double>::quiet_NaN(), {}};
         return {};
     }
 
@@ -326,6 +326,7 @@ TextNumber parse_text_number(QStringView text)
     result.kind = TextNumber::Real;
     const double magnitude = ascii_to_double(ascii.data(), ascii.data() + ascii.size());
     result.real = negative ? -magnitude : magnitude;
+    result.decimal_text = std::move(ascii);
     return result;
 }
 

@@ -48,6 +48,9 @@ struct TextNumber {
     enum Kind { NotANumber, Whole, Real } kind = NotANumber;
     std::string whole_text; // Whole: the exact value in ASCII digits, "-" first when negative and non-zero
     double real = 0;        // Real: the value
+    // Real: the number as written, in ASCII digits whatever their script, without its sign (which `real`
+    // has), spaces or underscores: "12.50", ".5", "1e+3"; empty for infinity and not-a-number.
+    std::string decimal_text;
 };
 
 /**
