@@ -45,11 +45,13 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setApplicationName(QStringLiteral("morvane-txt-editor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
-    // Help and version need no display: they are answered before the GUI application connects to one.
-    if (std::optional<EditorCommandLine> answer = early_command_line_answer(argc, argv))
-        return finish(*answer);
+    // The whole command line is read before the GUI application connects to a display, so that help,
+    // the version and a command line the editor cannot read are answered without one.
+    if (const EditorCommandLine early = parse_process_command_line(argc, argv); !early.run)
+        return finish(early);
 
     QApplication app(argc, argv);
+    // The files, read again once Qt has taken its own options and their values out of the arguments.
     const EditorCommandLine command_line = parse_editor_command_line(QCoreApplication::arguments());
     if (!command_line.run)
         return finish(command_line);

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 /** What the editor's command line asks for. */
 struct EditorCommandLine {
     /** Whether the editor starts; false for --help, --version and a command line it cannot read. */
@@ -18,12 +16,15 @@ struct EditorCommandLine {
     QStringList files;
 };
 
-/** Reads the editor's arguments (the program name first, Qt's own options already taken out). */
+/**
+ * Reads the editor's arguments, the program name first. Qt's own options (-platform, -style, …, with one
+ * dash or two) are accepted and left out of the files, whether or not the GUI application has taken them
+ * out already; --help-all lists them after the editor's own.
+ */
 EditorCommandLine parse_editor_command_line(const QStringList &arguments);
 
 /**
- * The answer to a command line that asks for help or the version (before any "--"), read from the
- * process's own arguments before the GUI application exists, which needs a display; no value for any
- * other command line, which the GUI application reads once it has taken out Qt's own options.
+ * Reads the process's own arguments as parse_editor_command_line does, before the GUI application exists:
+ * that needs a display, and help, the version and a command line the editor cannot read need none.
  */
-std::optional<EditorCommandLine> early_command_line_answer(int argc, const char *const *argv);
+EditorCommandLine parse_process_command_line(int argc, const char *const *argv);

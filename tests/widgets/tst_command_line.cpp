@@ -57,6 +57,31 @@ void TestCommandLine::parse_data()
                              << u"morvane-txt-editor 0.1\n"_s << QString();
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s, u"a.txt"_s} << false << 2 << QStringList{}
                                     << QString() << u"Unknown option 'bogus'.\n\nUsage: morvane-txt-editor"_s;
+    // The whole command line is read before the GUI application takes Qt's own options out of it.
+    QTest::newRow("Qt's platform option before a file")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"a.txt"_s} << true << 0 << QStringList{u"a.txt"_s}
+        << QString() << QString();
+    QTest::newRow("Qt's window and style options")
+        << QStringList{u"-style"_s,        u"fusion"_s,
+                       u"-reverse"_s,      u"-geometry"_s,
+                       u"100x100"_s,       u"-qwindowgeometry"_s,
+                       u"200x100+1+1"_s,   u"b.txt"_s,
+                       u"-qwindowtitle"_s, u"T"_s}
+        << true << 0 << QStringList{u"b.txt"_s} << QString() << QString();
+    QTest::newRow("Qt's options with two dashes and values after =")
+        << QStringList{u"--platform=offscreen"_s, u"--stylesheet=s.qss"_s, u"c.txt"_s} << true << 0
+        << QStringList{u"c.txt"_s} << QString() << QString();
+    QTest::newRow("a file after Qt's option and --")
+        << QStringList{u"-reverse"_s, u"--"_s, u"-platform"_s} << true << 0 << QStringList{u"-platform"_s}
+        << QString() << QString();
+    QTest::newRow("unknown option among Qt's")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"--bogus"_s} << false << 2 << QStringList{}
+        << QString() << u"Unknown option 'bogus'.\n\nUsage: morvane-txt-editor"_s;
+    QTest::newRow("Qt's option without its value")
+        << QStringList{u"a.txt"_s, u"-platform"_s} << false << 2 << QStringList{} << QString()
+        << u"Missing value after '-platform'.\n\nUsage: morvane-txt-editor"_s;
+    QTest::newRow("help-all") << QStringList{u"--help-all"_s} << false << 0 << QStringList{}
+                              << u"Usage: morvane-txt-editor [options] [FILE...]"_s << QString();
 }
 
 void TestCommandLine::parse()
@@ -84,22 +109,38 @@ void TestCommandLine::program_data()
     QTest::addColumn<int>("exit_code");
     QTest::addColumn<QByteArray>("output_start");
     QTest::addColumn<QByteArray>("error_start");
-    QTest::addColumn<bool>("display"); // else neither a display nor a platform is named
+    QTest::addColumn<bool>("display"); // else no display, and the X11 platform, which needs one
+    // Texts the whole output (standard output, then standard error) holds, and ones it must not.
+    QTest::addColumn<QByteArrayList>("holds");
+    QTest::addColumn<QByteArrayList>("lacks");
+    const QByteArrayList none;
+    const QByteArrayList qt_options{"--platform <", "--style <", "--reverse", "--qwindowgeometry <"};
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QByteArray("Usage: morvane-txt-editor")
-                          << QByteArray() << true;
+                          << QByteArray() << true << QByteArrayList{"--help-all"} << qt_options;
     QTest::newRow("version") << QStringList{u"--version"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n")
-                             << QByteArray() << true;
+                             << QByteArray() << true << none << none;
     QTest::newRow("unknown option") << QStringList{u"-z"_s} << 2 << QByteArray()
-                                    << QByteArray("Unknown option 'z'.") << true;
-    // Help and version are answered before the program looks for a display.
+                                    << QByteArray("Unknown option 'z'.") << true << none << none;
+    // The command line is read before the program looks for a display.
     QTest::newRow("help without a display")
         << QStringList{u"a.txt"_s, u"--help"_s} << 0 << QByteArray("Usage: morvane-txt-editor")
-        << QByteArray() << false;
+        << QByteArray() << false << none << qt_options;
     QTest::newRow("help-all without a display")
         << QStringList{u"--help-all"_s} << 0 << QByteArray("Usage: morvane-txt-editor") << QByteArray()
-        << false;
+        << false << QByteArrayList{"--version"} + qt_options << none;
     QTest::newRow("version without a display")
-        << QStringList{u"-v"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n") << QByteArray() << false;
+        << QStringList{u"-v"_s} << 0 << QByteArray("morvane-txt-editor 0.1\n") << QByteArray() << false
+        << none << none;
+    QTest::newRow("version after Qt's options without a display")
+        << QStringList{u"-platform"_s, u"offscreen"_s, u"-reverse"_s, u"--version"_s} << 0
+        << QByteArray("morvane-txt-editor 0.1\n") << QByteArray() << false << none << none;
+    QTest::newRow("unknown option without a display")
+        << QStringList{u"--bogus"_s} << 2 << QByteArray()
+        << QByteArray("Unknown option 'bogus'.\n\nUsage: morvane-txt-editor [options] [FILE...]") << false
+        << QByteArrayList{"--help-all", "--version"} << qt_options;
+    QTest::newRow("unknown option after Qt's and a file without a display")
+        << QStringList{u"-style"_s, u"fusion"_s, u"a.txt"_s, u"-z"_s} << 2 << QByteArray()
+        << QByteArray("Unknown option 'z'.\n\nUsage: morvane-txt-editor") << false << none << none;
 }
 
 void TestCommandLine::program()
@@ -109,6 +150,8 @@ void TestCommandLine::program()
     QFETCH(QByteArray, output_start);
     QFETCH(QByteArray, error_start);
     QFETCH(bool, display);
+    QFETCH(QByteArrayList, holds);
+    QFETCH(QByteArrayList, lacks);
     QProcess editor;
     // A private runtime directory, so that the platform has nothing to say about a missing one.
     QTemporaryDir runtime;
@@ -117,8 +160,9 @@ void TestCommandLine::program()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
     if (!display) {
-        for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
             environment.remove(name);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     }
     editor.setProcessEnvironment(environment);
     editor.start(QStringLiteral(MORVANE_EDITOR_PATH), arguments);
@@ -131,6 +175,10 @@ void TestCommandLine::program()
     QCOMPARE(output.isEmpty(), output_start.isEmpty());
     QVERIFY2(errors.startsWith(error_start), errors.constData());
     QCOMPARE(errors.isEmpty(), error_start.isEmpty());
+    for (const QByteArray &text : holds)
+        QVERIFY2((output + errors).contains(text), text.constData());
+    for (const QByteArray &text : lacks)
+        QVERIFY2(!(output + errors).contains(text), text.constData());
 }
 
 void TestCommandLine::files_open_in_order()
