@@ -47,6 +47,14 @@ QVariant SaveChangesModel::data(const QModelIndex &index, int role) const
     const SaveChange &change = changes_[size_t(index.row())];
     switch (index.column()) {
     case RowField:
+        // Cells go by the row the grid shows them in; the file's own number is named where it differs,
+        // and it is all a deleted row has.
+        if (change.saved_row >= 0)
+            return change.saved_row == change.row
+                       ? QString::number(change.saved_row + 1)
+                       : u"%1 (file row %2)"_s.arg(change.saved_row + 1).arg(change.row + 1);
+        if (change.kind == SaveChange::RowDeleted)
+            return u"file row %1"_s.arg(change.row + 1);
         return change.row < 0 ? QString() : QString::number(change.row + 1);
     case ColumnField:
         return change.column;

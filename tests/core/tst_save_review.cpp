@@ -57,9 +57,11 @@ QStringList described(const std::vector<SaveChange> &changes)
 {
     QStringList lines;
     for (const SaveChange &c : changes) {
-        lines.append(u"%1 %2 %3: %4 > %5"_s.arg(save_change_kind_name(c.kind))
-                         .arg(c.row)
-                         .arg(c.column, c.disk_text, c.saved_text));
+        // A cell's saved row follows its file row after "@" where the two differ.
+        const QString row = c.saved_row >= 0 && c.saved_row != c.row ? u"%1@%2"_s.arg(c.row).arg(c.saved_row)
+                                                                     : QString::number(c.row);
+        lines.append(u"%1 %2 %3: %4 > %5"_s.arg(save_change_kind_name(c.kind), row, c.column, c.disk_text,
+                                                c.saved_text));
     }
     return lines;
 }
@@ -100,10 +102,10 @@ void TestSaveReview::changes_data()
     QTest::newRow("rows inserted, cells beside them compared with their own file rows")
         << kMonsters << QStringList{u"insert_rows 1 2"_s, u"set 1 0 Bat"_s, u"set 3 1 8"_s} << kMonsters
         << QStringList{u"row inserted 1 :  > Bat\t\t"_s, u"row inserted 2 :  > \t\t"_s,
-                       u"edited 1 lvl: 7 > 8"_s};
+                       u"edited 1@3 lvl: 7 > 8"_s};
     QTest::newRow("rows deleted where they stood")
         << kMonsters << QStringList{u"remove_rows 0 1"_s, u"remove_rows 1 1"_s, u"set 0 2 2"_s} << kMonsters
-        << QStringList{u"row deleted 0 : Imp\t3\t5 > "_s, u"edited 1 MinDam: 1 > 2"_s,
+        << QStringList{u"row deleted 0 : Imp\t3\t5 > "_s, u"edited 1@0 MinDam: 1 > 2"_s,
                        u"row deleted 2 : Ogre\t12\t20 > "_s};
     QTest::newRow("a row deleted and one inserted in its place")
         << kMonsters << QStringList{u"remove_rows 1 1"_s, u"insert_rows 1 1"_s} << kMonsters

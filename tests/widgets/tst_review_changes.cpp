@@ -95,7 +95,8 @@ QStringList TestReviewChanges::reviewed()
         return {u"no review shown"_s};
     QStringList lines;
     for (const SaveChange &c : prompter().reviews.last()) {
-        const QString row = c.row < 0 ? QString() : QString::number(c.row + 1);
+        // The row as the dialog's list shows it.
+        const QString row = SaveChangesModel({c}).index(0, 0).data().toString();
         lines.append(
             u"%1|%2|%3|%4|%5"_s.arg(row, c.column, c.disk_text, c.saved_text, save_change_kind_name(c.kind)));
     }
@@ -121,7 +122,11 @@ void TestReviewChanges::review_lists_changes_data()
                        u"2|speed|1e3|1000|cell text rule"_s};
     QTest::newRow("rows inserted and deleted")
         << monsters << QStringList{u"rows_below 0 1"_s, u"set 1 0 Bat"_s, u"delete_row 3"_s}
-        << QStringList{u"2|||Bat\t\t|row inserted"_s, u"3||Ogre\t12\t20||row deleted"_s};
+        << QStringList{u"2|||Bat\t\t|row inserted"_s, u"file row 3||Ogre\t12\t20||row deleted"_s};
+    QTest::newRow("edits below inserted rows go by the grid's row")
+        << monsters << QStringList{u"rows_below 0 2"_s, u"set 2 0 Bat"_s, u"set 3 1 7"_s, u"set 4 1 13"_s}
+        << QStringList{u"2|||\t\t|row inserted"_s, u"3|||Bat\t\t|row inserted"_s,
+                       u"5 (file row 3)|lvl|12|13|edited"_s};
     QTest::newRow("columns inserted and deleted")
         << monsters << QStringList{u"delete_column 1"_s, u"columns_right 1 1"_s, u"set 0 0 Devil"_s}
         << QStringList{u"|lvl|||column deleted"_s, u"|NewColumn2|||column inserted"_s,
@@ -133,7 +138,8 @@ void TestReviewChanges::review_lists_changes_data()
         << monsters
         << QStringList{u"set 0 0 Devil"_s,
                        u"outside name\\tlvl\\tMinDam\\nImp\\t3\\t5\\nRat\\t9\\t1\\nOgre\\t12\\t20\\nBat\\t1\\t1\\n"_s}
-        << QStringList{u"1|name|Imp|Devil|edited"_s, u"2|lvl|9|7|edited"_s, u"4||Bat\t1\t1||row deleted"_s};
+        << QStringList{u"1|name|Imp|Devil|edited"_s, u"2|lvl|9|7|edited"_s,
+                       u"file row 4||Bat\t1\t1||row deleted"_s};
 }
 
 void TestReviewChanges::review_lists_changes()
@@ -178,7 +184,7 @@ void TestReviewChanges::unsaved_question_offers_review()
              (QStringList{u"ask_unsaved_changes"_s, u"show_save_changes"_s, u"ask_unsaved_changes"_s}));
     QCOMPARE(prompter().reviews.size(), 1);
     QCOMPARE(prompter().reviews.first(),
-             (std::vector<SaveChange>{{SaveChange::Edited, 0, u"y"_s, u"2"_s, u"3"_s}}));
+             (std::vector<SaveChange>{{SaveChange::Edited, 0, u"y"_s, u"2"_s, u"3"_s, 0}}));
     QVERIFY(window().isVisible());
     QCOMPARE(window().editorTabs->count(), 1);
 }
@@ -221,10 +227,12 @@ void TestReviewChanges::notice_when_opened()
 void TestReviewChanges::dialog_shows_each_change_on_one_line()
 {
     ReviewChangesDialog dialog(u"a.txt"_s, {{SaveChange::ColumnDeleted, -1, u"lvl"_s, {}, {}},
-                                            {SaveChange::Rule, 0, u"x"_s, u"01"_s, u"1"_s},
+                                            {SaveChange::Rule, 0, u"x"_s, u"01"_s, u"1"_s, 0},
+                                            {SaveChange::RowInserted, 2, {}, {}, u"Bat\t1"_s},
+                                            {SaveChange::Edited, 2, u"x"_s, u"7"_s, u"8"_s, 3},
                                             {SaveChange::RowDeleted, 4, {}, u"Imp\t3"_s, {}}});
     QCOMPARE(dialog.windowTitle(), u"Review Changes — a.txt"_s);
-    QCOMPARE(dialog.summary->text(), u"Saving “a.txt” makes 3 changes to the file:"_s);
+    QCOMPARE(dialog.summary->text(), u"Saving “a.txt” makes 5 changes to the file:"_s);
     const QAbstractItemModel *model = dialog.list->model();
     QList<QStringList> rows;
     for (int row = -1; row < model->rowCount(); ++row) {
@@ -239,7 +247,9 @@ void TestReviewChanges::dialog_shows_each_change_on_one_line()
              (QList<QStringList>{{u"Row"_s, u"Column"_s, u"On disk"_s, u"To be saved"_s, u"Changed by"_s},
                                  {QString(), u"lvl"_s, QString(), QString(), u"column deleted"_s},
                                  {u"1"_s, u"x"_s, u"01"_s, u"1"_s, u"cell text rule"_s},
-                                 {u"5"_s, QString(), u"Imp  →  3"_s, QString(), u"row deleted"_s}}));
+                                 {u"3"_s, QString(), QString(), u"Bat  →  1"_s, u"row inserted"_s},
+                                 {u"4 (file row 3)"_s, u"x"_s, u"7"_s, u"8"_s, u"edited"_s},
+                                 {u"file row 5"_s, QString(), u"Imp  →  3"_s, QString(), u"row deleted"_s}}));
 
     const ReviewChangesDialog nothing(u"a.txt"_s, {});
     QCOMPARE(nothing.summary->text(), u"Saving “a.txt” changes nothing in the file."_s);

@@ -223,7 +223,7 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             const QString *file_text = std::get_if<QString>(&file_cell);
             const bool by_rule = cell_text(file_values.cell(f, fc)) == text;
             changes.push_back({by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c],
-                               file_text ? *file_text : text_of(file_cell), text});
+                               file_text ? *file_text : text_of(file_cell), text, r});
         }
     }
     deleted_rows_until(file_rows);

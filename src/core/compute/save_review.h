@@ -62,6 +62,11 @@ struct SaveChange {
     QString disk_text;
     /** The cell's text as saved; an inserted row's fields joined by tabs. */
     QString saved_text;
+    /**
+     * Zero-based, for a cell: its row in the saved table, the number the grid's row header shows less
+     * one, which rows inserted or deleted above it set apart from `row`; -1 for anything else.
+     */
+    qsizetype saved_row = -1;
 
     friend bool operator==(const SaveChange &, const SaveChange &) = default;
 };
