@@ -3,6 +3,7 @@
 //   column "Old" removed from D
 //   column "Speed" added at E
 //   column "MinDam" moved from C to E
+//   column "Level" moved, still at B       others moved around it
 //   row 12, MinDam: "5" → "7"                  row 12 of NEW; with --key: row 12 (Name "Imp"), MinDam: …
 //   row 9 removed                              row 9 of OLD, which alone has it
 //   row 13 added                               row 13 of NEW
@@ -80,8 +81,11 @@ void for_each_line(const TableDifferences &differences, const QString &key_colum
             on_line(column + u" added at "_s + letters(change.new_column));
             break;
         case ColumnChange::Moved:
-            on_line(column +
-                    u" moved from %1 to %2"_s.arg(letters(change.old_column), letters(change.new_column)));
+            // Columns moved around it can leave a moved column at its own letter.
+            on_line(change.old_column == change.new_column
+                        ? column + u" moved, still at "_s + letters(change.new_column)
+                        : column + u" moved from %1 to %2"_s.arg(letters(change.old_column),
+                                                                 letters(change.new_column)));
             break;
         }
     }

@@ -65,6 +65,10 @@ void TestCliDiff::compares_data()
            "column \"d\" moved from D to A\n"
            "column \"e\" added at C\n"
            "column \"a\" moved from A to D\n"_s;
+    QTest::newRow("a column moved to its own letter")
+        << QByteArray("x\ty\tm\tp\tq\tr\r\n1\t2\t3\t4\t5\t6\r\n")
+        << QByteArray("p\tq\tm\tr\r\n4\t5\t3\t6\r\n") << QStringList{} << 1
+        << u"column \"x\" removed from A\ncolumn \"y\" removed from B\ncolumn \"m\" moved, still at C\n"_s;
     QTest::newRow("rows by position, rows added") << kMonsters << kMonsters + "Bat\t1\t1\r\nWolf\t5\t4\r\n"
                                                   << QStringList{} << 1 << u"row 4 added\nrow 5 added\n"_s;
     QTest::newRow("rows by position, row removed")
