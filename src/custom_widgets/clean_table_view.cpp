@@ -326,7 +326,17 @@ void CleanTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (_hold_typed_key(event)) {
+        event->accept();
+        return;
+    }
     if (_handle_navigation_key(event)) {
+        event->accept();
+        return;
+    }
+    // Backspace on a cell empties it into a new editor, as in a spreadsheet.
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::KeypadModifier) &&
+        state() != EditingState && currentIndex().isValid() && edit(currentIndex(), AnyKeyPressed, event)) {
         event->accept();
         return;
     }

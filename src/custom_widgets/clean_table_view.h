@@ -6,12 +6,14 @@
 #include <QAbstractItemDelegate>
 #include <QColor>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTableView>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NoHoverDelegate;
 class Prompter;
@@ -168,6 +170,11 @@ public:
     NoHoverDelegate *_base_delegate = nullptr;
     /** The edit triggers put aside while editing is held off; no value when no hold is under way. */
     std::optional<QAbstractItemView::EditTriggers> _saved_edit_triggers;
+    /**
+     * Keys typed on the grid while editing is held off, in order: handed to the grid when the hold ends,
+     * so typing into a table that has only just opened loses nothing.
+     */
+    std::vector<std::unique_ptr<QKeyEvent>> _held_keys;
 
     bool _show_crosshair_guides = true;
     QColor _crosshair_color{0, 120, 215, 180};
@@ -216,8 +223,10 @@ public slots:
 
     /** Records the current cell for the guides and repaints. */
     void _on_current_changed(const QModelIndex &current, const QModelIndex &previous);
-    /** Ends a hold on editing started by temporarily_disable_editing. */
+    /** Ends a hold on editing started by temporarily_disable_editing, then hands over the keys it held. */
     void _restore_edit_triggers();
+    /** Keeps a key typed during a hold on editing for its end; whether it was kept. */
+    bool _hold_typed_key(QKeyEvent *event);
 
     void _on_delegate_commit(QWidget *editor);
     void _on_delegate_close(QWidget *editor, QAbstractItemDelegate::EndEditHint hint);
@@ -248,9 +257,10 @@ public:
     // Selection and movement (clean_table_view_selection.cpp).
     /**
      * Makes `to` the current cell: alone selected and the new anchor, or, with `extend`, selecting the
-     * rectangle from the anchor to it. Scrolls it into view.
+     * rectangle from the anchor to it. Scrolls it into view, or, without `scroll` (a cell already in
+     * sight, as a frozen pane's), keeps the grid where it is.
      */
-    void _move_to(const QModelIndex &to, bool extend);
+    void _move_to(const QModelIndex &to, bool extend, bool scroll = true);
     /** Selects the rectangle between two cells, and nothing else. */
     void _select_block(const QModelIndex &from, const QModelIndex &to);
     /** A mouse event of a frozen pane, handled as the grid's own; whether it was taken. */
@@ -282,8 +292,11 @@ private:
      * of the block it stands in, else the next filled cell, else the table's edge.
      */
     QModelIndex _block_edge(const QModelIndex &from, int row_step, int column_step) const;
-    /** The cell under a point on screen, in a pane or the grid; the nearest one past the viewport's edge. */
-    QModelIndex _cell_at_global(const QPoint &global) const;
+    /**
+     * The cell under a point on screen, in a pane or the grid; the nearest one past the viewport's edge.
+     * `in_pane` tells whether a shown pane holds the point.
+     */
+    QModelIndex _cell_at_global(const QPoint &global, bool *in_pane = nullptr) const;
     void _start_pointer_selection();
     void _end_pointer_selection();
     /** Extends a drag's selection from the anchor to the cell under `global`. */

@@ -11,8 +11,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -99,13 +101,18 @@ bool CleanTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent 
     if (!editor)
         return true;
     _place_editor(editor, index);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(editor);
     if (typed) {
-        auto *combo = qobject_cast<QComboBox *>(editor);
-        QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(editor);
         if (line)
             line->selectAll();
         QWidget *receiver = editor->focusProxy() ? editor->focusProxy() : editor;
         QCoreApplication::sendEvent(receiver, event);
+    } else if (line) {
+        // F2 and a double-click edit the text already there, as in a spreadsheet: the caret at its
+        // end, so the next key adds to it instead of replacing it.
+        line->deselect();
+        line->end(false);
     }
     return true;
 }
@@ -359,4 +366,37 @@ void CleanTableView::_restore_edit_triggers()
         return;
     setEditTriggers(*_saved_edit_triggers);
     _saved_edit_triggers.reset();
+    // The keys typed meanwhile, in order, to the grid or to the editor the first of them opened. Keys
+    // are only held while the grid has the focus; should it have lost it since, they follow it no more.
+    std::vector<std::unique_ptr<QKeyEvent>> held = std::move(_held_keys);
+    _held_keys.clear();
+    const QPointer<CleanTableView> alive(this);
+    for (const std::unique_ptr<QKeyEvent> &key : held) {
+        if (!alive)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != this && !isAncestorOf(focus)))
+            return;
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                       key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                       ushort(key->count()));
+        QCoreApplication::sendEvent(focus, &copy);
+    }
+}
+
+bool CleanTableView::_hold_typed_key(QKeyEvent *event)
+{
+    if (!_saved_edit_triggers && _held_keys.empty())
+        return false;
+    // Once one key waits, every later one waits behind it, so they all arrive in the order typed.
+    const bool starts_editing =
+        (!event->text().isEmpty() && event->text().front().isPrint() &&
+         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) ||
+        event->key() == Qt::Key_F2 || event->key() == Qt::Key_Backspace;
+    if (_held_keys.empty() && !starts_editing)
+        return false;
+    _held_keys.push_back(std::make_unique<QKeyEvent>(
+        event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+        event->nativeModifiers(), event->text(), event->isAutoRepeat(), ushort(event->count())));
+    return true;
 }

@@ -145,8 +145,10 @@ std::unique_ptr<QMenu> CleanTableView::_build_context_menu(const QModelIndex &ce
         [this] { emit insert_row_above_requested(); });
     add(menu.get(), u"Insert Row &Below"_s, has_cell || without_rows,
         [this] { emit insert_row_below_requested(); });
-    add(menu.get(), u"Insert &Rows Above…"_s, has_cell, [this] { _prompt_insert_rows(true); });
-    add(menu.get(), u"Insert R&ows Below…"_s, has_cell, [this] { _prompt_insert_rows(false); });
+    add(menu.get(), u"Insert &Rows Above…"_s, has_cell || without_rows,
+        [this] { _prompt_insert_rows(true); });
+    add(menu.get(), u"Insert R&ows Below…"_s, has_cell || without_rows,
+        [this] { _prompt_insert_rows(false); });
     add(menu.get(), u"&Delete Row"_s, has_cell, [this] { emit delete_row_requested(); });
     menu->addSeparator();
     add(menu.get(), u"Insert Column &Left"_s, has_cell, [this] { emit insert_column_left_requested(); });
@@ -252,8 +254,11 @@ void CleanTableView::_prompt_conditional_math()
 
     std::set<int> selected_columns;
     if (selectionModel()) {
-        for (const QModelIndex &cell : selectionModel()->selectedIndexes())
-            selected_columns.insert(cell.column());
+        // A selection across a hidden column holds its cells, but arithmetic never reaches out of sight.
+        for (const QModelIndex &cell : selectionModel()->selectedIndexes()) {
+            if (!isColumnHidden(cell.column()))
+                selected_columns.insert(cell.column());
+        }
     }
     if (!selected_columns.empty() &&
         prompter.ask_yes_no(u"Target Columns"_s, u"Apply to currently selected columns?"_s,
@@ -294,7 +299,7 @@ std::optional<QList<int>> CleanTableView::_ask_target_columns()
         if (column < 0)
             unknown.append(name);
         else
-            columns.append(int(column));
+            columns.append(int(column)); // a hidden column too: it was named
     }
     if (!unknown.isEmpty()) {
         _prompter().warn(u"Unknown Columns"_s, u"Columns not found: %1"_s.arg(unknown.join(u", "_s)));

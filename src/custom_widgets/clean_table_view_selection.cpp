@@ -126,11 +126,15 @@ void CleanTableView::_select_block(const QModelIndex &from, const QModelIndex &t
     selection->select(QItemSelection(top_left, bottom_right), QItemSelectionModel::ClearAndSelect);
 }
 
-void CleanTableView::_move_to(const QModelIndex &to, bool extend)
+void CleanTableView::_move_to(const QModelIndex &to, bool extend, bool scroll)
 {
     QItemSelectionModel *selection = selectionModel();
     if (!selection || !to.isValid())
         return;
+    // A new current cell scrolls the view to it on its own; a cell in sight in a pane must not pull the
+    // grid back to column A or row 1.
+    const int horizontal = horizontalScrollBar()->value();
+    const int vertical = verticalScrollBar()->value();
     if (extend && _anchor.isValid()) {
         const QScopedValueRollback hold(_holding_anchor, true);
         selection->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
@@ -139,7 +143,12 @@ void CleanTableView::_move_to(const QModelIndex &to, bool extend)
         selection->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect);
         _anchor = to;
     }
-    scrollTo(to);
+    if (scroll) {
+        scrollTo(to);
+    } else {
+        horizontalScrollBar()->setValue(horizontal);
+        verticalScrollBar()->setValue(vertical);
+    }
 }
 
 bool CleanTableView::_handle_navigation_key(QKeyEvent *event)
@@ -226,16 +235,21 @@ void CleanTableView::_end_pointer_selection()
     _holding_anchor = false;
 }
 
-QModelIndex CleanTableView::_cell_at_global(const QPoint &global) const
+QModelIndex CleanTableView::_cell_at_global(const QPoint &global, bool *in_pane) const
 {
     // The panes lie over the grid: a point over a shown pane means the pane's cell.
     for (OverlayTableView *pane : {frozen_row_view, frozen_column_view}) {
         if (pane->isHidden())
             continue;
         const QPoint local = pane->viewport()->mapFromGlobal(global);
-        if (pane->viewport()->rect().contains(local))
+        if (pane->viewport()->rect().contains(local)) {
+            if (in_pane)
+                *in_pane = true;
             return pane->indexAt(local);
+        }
     }
+    if (in_pane)
+        *in_pane = false;
     // Beyond the viewport's edges the nearest cell inside, one further on where the table goes on, so
     // that dragging past an edge scrolls.
     const QPoint local = viewport()->mapFromGlobal(global);
@@ -255,12 +269,20 @@ QModelIndex CleanTableView::_cell_at_global(const QPoint &global) const
 
 void CleanTableView::_drag_selection_to(const QPoint &global)
 {
-    const QModelIndex index = _cell_at_global(global);
+    bool in_pane = false;
+    const QModelIndex index = _cell_at_global(global, &in_pane);
     if (!index.isValid() || !_anchor.isValid() || !selectionModel())
         return;
+    const int horizontal = horizontalScrollBar()->value();
+    const int vertical = verticalScrollBar()->value();
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     _select_block(_anchor, index);
-    scrollTo(index);
+    if (in_pane) {
+        horizontalScrollBar()->setValue(horizontal);
+        verticalScrollBar()->setValue(vertical);
+    } else {
+        scrollTo(index);
+    }
 }
 
 bool CleanTableView::_pane_mouse_event(OverlayTableView *pane, QMouseEvent *event)
@@ -277,19 +299,23 @@ bool CleanTableView::_pane_mouse_event(OverlayTableView *pane, QMouseEvent *even
         if (event->button() == Qt::RightButton) {
             // The menu acts on the selection: a click outside it selects the clicked cell first.
             if (!selection->isSelected(index))
-                _move_to(index, false);
+                _move_to(index, false, false);
             return true;
         }
         if (event->button() != Qt::LeftButton)
             return true;
         if (event->modifiers().testFlag(Qt::ShiftModifier) && _anchor.isValid()) {
-            _move_to(index, true);
+            _move_to(index, true, false);
         } else if (event->modifiers().testFlag(Qt::ControlModifier)) {
+            const int horizontal = horizontalScrollBar()->value();
+            const int vertical = verticalScrollBar()->value();
             selection->setCurrentIndex(index, QItemSelectionModel::Toggle);
+            horizontalScrollBar()->setValue(horizontal);
+            verticalScrollBar()->setValue(vertical);
             _anchor = index;
             return true;
         } else {
-            _move_to(index, false);
+            _move_to(index, false, false);
         }
         _start_pointer_selection();
         return true;
@@ -304,7 +330,7 @@ bool CleanTableView::_pane_mouse_event(OverlayTableView *pane, QMouseEvent *even
     case QEvent::MouseButtonDblClick:
         // A pane opens no editor: its cell is edited from the grid (F2 or typing once it is current).
         if (event->button() == Qt::LeftButton && index.isValid())
-            _move_to(index, false);
+            _move_to(index, false, false);
         return true;
     default:
         return false;

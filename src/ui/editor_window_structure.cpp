@@ -71,14 +71,21 @@ void EditorWindow::insert_row_below()
         print_line(u"Inserted new row at position %1"_s.arg(position));
 }
 
-void EditorWindow::_insert_first_row()
+void EditorWindow::_insert_first_row(int count)
 {
     // Only a table without rows has no current cell to insert at; its first cell becomes current.
     TableModel *model = grid_model();
     CleanTableView *view = tableView;
-    if (!model || !view || model->rowCount() != 0 || model->columnCount() == 0)
+    if (!model || !view || model->rowCount() != 0 || model->columnCount() == 0 || count < 1)
         return;
-    _insert_row_at_position(0);
+    if (count == 1) {
+        _insert_row_at_position(0);
+    } else {
+        if (!model->insertRows(0, count))
+            return;
+        for (int i = 0; i < count; ++i)
+            print_line(u"Inserted new row at position %1"_s.arg(i));
+    }
     view->_move_to(model->index(0, 0), false);
 }
 
@@ -86,7 +93,11 @@ void EditorWindow::insert_rows_above(int count)
 {
     const QModelIndex current = _current_cell();
     TableModel *model = grid_model();
-    if (!current.isValid() || !model || count < 1)
+    if (!current.isValid()) {
+        _insert_first_row(count);
+        return;
+    }
+    if (!model || count < 1)
         return;
     // One insertion of the whole block gives the rows that inserting one at a time would, without moving
     // the rows below once per new row.
@@ -102,7 +113,11 @@ void EditorWindow::insert_rows_below(int count)
 {
     const QModelIndex current = _current_cell();
     TableModel *model = grid_model();
-    if (!current.isValid() || !model || count < 1)
+    if (!current.isValid()) {
+        _insert_first_row(count);
+        return;
+    }
+    if (!model || count < 1)
         return;
     const int position = insert_rows_beside(*model, current.row(), true, count);
     if (position < 0)

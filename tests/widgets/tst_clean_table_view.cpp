@@ -59,6 +59,8 @@ private slots:
     void left_arrow_scrolls_column_out_from_under_pane_data();
     void left_arrow_scrolls_column_out_from_under_pane();
     void clicking_pane_selects_grid_cell_without_editor();
+    void clicking_pane_keeps_the_grid_scrolled_data();
+    void clicking_pane_keeps_the_grid_scrolled();
     void pane_shows_first_column_over_scrolled_grid();
     void pane_draws_row_guide_data();
     void pane_draws_row_guide();
@@ -456,6 +458,59 @@ void TestCleanTableView::clicking_pane_selects_grid_cell_without_editor()
     QCoreApplication::processEvents();
     QVERIFY(!view->editing());
     QVERIFY(view->findChildren<QLineEdit *>().isEmpty());
+}
+
+void TestCleanTableView::clicking_pane_keeps_the_grid_scrolled_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::newRow("click") << u"click"_s;
+    QTest::newRow("right click") << u"right"_s;
+    QTest::newRow("double click") << u"double"_s;
+    QTest::newRow("ctrl click") << u"ctrl"_s;
+}
+
+void TestCleanTableView::clicking_pane_keeps_the_grid_scrolled()
+{
+    QFETCH(QString, click);
+    Grid grid = make_grid(50, 12, {300, 200}, false);
+    ProbeView *view = grid.view.get();
+    for (int column = 0; column < 12; ++column)
+        view->setColumnWidth(column, 80);
+    QVERIFY(show_and_wait(view));
+    view->set_first_column_frozen(true);
+    view->update_scroll_ranges();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(5);
+    QCoreApplication::processEvents();
+    const int scrolled_to = view->horizontalScrollBar()->value();
+    QVERIFY(scrolled_to > 0);
+
+    OverlayTableView *pane = view->frozen_column_view;
+    const QPoint cell = pane->visualRect(grid.at(7, 0)).center();
+    if (click == u"right"_s)
+        QTest::mousePress(pane->viewport(), Qt::RightButton, Qt::NoModifier, cell);
+    else if (click == u"double"_s)
+        QTest::mouseDClick(pane->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    else
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton,
+                          click == u"ctrl"_s ? Qt::ControlModifier : Qt::NoModifier, cell);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->currentIndex(), grid.at(7, 0));
+    QCOMPARE(view->horizontalScrollBar()->value(), scrolled_to);
+    QCOMPARE(view->verticalScrollBar()->value(), 5);
+    if (click != u"click"_s)
+        return;
+
+    // The clicked cell is the anchor: Shift+click in the scrolled grid selects from it.
+    QCOMPARE(view->_anchor, QPersistentModelIndex(grid.at(7, 0)));
+    const int last = view->model()->columnCount() - 1;
+    const QRect target = view->visualRect(grid.at(9, last));
+    QVERIFY(view->viewport()->rect().contains(target.center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, target.center());
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 3 * 12);
+    QVERIFY(view->selectionModel()->isSelected(grid.at(7, 0)));
+    QVERIFY(view->selectionModel()->isSelected(grid.at(9, last)));
+    QCOMPARE(view->horizontalScrollBar()->value(), scrolled_to);
 }
 
 void TestCleanTableView::pane_shows_first_column_over_scrolled_grid()

@@ -25,6 +25,10 @@ private slots:
     void cleanup();
 
     void editing_held_after_opening();
+    void keys_typed_while_opening_reach_the_grid();
+    void editing_puts_the_caret_at_the_end_data();
+    void editing_puts_the_caret_at_the_end();
+    void backspace_empties_the_cell_into_an_editor();
     void return_in_frozen_first_column();
     void saving_writes_the_open_editor_data();
     void saving_writes_the_open_editor();
@@ -77,6 +81,78 @@ void TestEditingInWindow::editing_held_after_opening()
 
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     QVERIFY(view->is_editing());
+}
+
+void TestEditingInWindow::keys_typed_while_opening_reach_the_grid()
+{
+    EditorWindow &w = fixture_.make_window();
+    w._load_file_path(fixture_.dir->write(u"t.txt"_s, "id\tv\na\t1\nb\t2\n"));
+    CleanTableView *view = w.tableView;
+    QVERIFY(view->_saved_edit_triggers);
+    QTRY_VERIFY(view->hasFocus());
+    view->setCurrentIndex(view->model()->index(1, 1));
+
+    // Typed before editing may start: nothing is dropped, and the keys arrive in order once it may.
+    QTest::keyClicks(view, u"42x"_s);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QVERIFY(!view->is_editing());
+    QTRY_VERIFY_WITH_TIMEOUT(view->is_editing(), 5000);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), u"42"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w.grid_text(1, 1), u"42"_s);
+    QCOMPARE(cell_text(w.data_frame->cell(1, 1)), u"42"_s);
+}
+
+void TestEditingInWindow::editing_puts_the_caret_at_the_end_data()
+{
+    QTest::addColumn<bool>("double_click");
+    QTest::newRow("F2") << false;
+    QTest::newRow("double click") << true;
+}
+
+void TestEditingInWindow::editing_puts_the_caret_at_the_end()
+{
+    QFETCH(bool, double_click);
+    EditorWindow &w = fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tname\na\tSword\nb\tAxe\n");
+    QVERIFY(view);
+    const QModelIndex cell = view->model()->index(0, 1);
+    view->setCurrentIndex(cell);
+    if (double_click) {
+        // A double click as the platform delivers it: press, release, then the press of the second click
+        // and the double click.
+        const QPoint at = view->visualRect(cell).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else
+        QTest::keyClick(view, Qt::Key_F2);
+    QVERIFY(view->is_editing());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(!editor->hasSelectedText());
+    QCOMPARE(editor->cursorPosition(), 5);
+    QTest::keyClicks(editor, u"s"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w.grid_text(0, 1), u"Swords"_s);
+}
+
+void TestEditingInWindow::backspace_empties_the_cell_into_an_editor()
+{
+    EditorWindow &w = fixture_.make_window();
+    CleanTableView *view = fixture_.open_table_for_editing(u"t.txt"_s, "id\tname\na\tSword\nb\tAxe\n");
+    QVERIFY(view);
+    fixture_.set_current(1, 1);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QVERIFY(view->is_editing());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString());
+    QTest::keyClicks(editor, u"Bow"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w.grid_text(1, 1), u"Bow"_s);
+    QCOMPARE(fixture_.undo_entries(), QStringList{u"1,1:Axe>Bow"_s});
 }
 
 void TestEditingInWindow::return_in_frozen_first_column()
