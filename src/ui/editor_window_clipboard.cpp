@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStatusBar>
 
@@ -30,10 +31,28 @@ QModelIndex EditorWindow::_current_cell() const
     return view && view->selectionModel() ? view->selectionModel()->currentIndex() : QModelIndex();
 }
 
+bool EditorWindow::grid_column_shown(int col) const
+{
+    CleanTableView *view = tableView;
+    return view && view->model() && col >= 0 && col < view->model()->columnCount() &&
+           !view->isColumnHidden(col);
+}
+
+int EditorWindow::_hidden_column_count() const
+{
+    CleanTableView *view = tableView;
+    return view ? view->horizontalHeader()->hiddenSectionCount() : 0;
+}
+
 QModelIndexList EditorWindow::_selected_cells() const
 {
     CleanTableView *view = tableView;
-    return view && view->selectionModel() ? view->selectionModel()->selectedIndexes() : QModelIndexList();
+    QModelIndexList cells =
+        view && view->selectionModel() ? view->selectionModel()->selectedIndexes() : QModelIndexList();
+    // A selection dragged or extended across a hidden column holds its cells; nothing reaches them.
+    if (_hidden_column_count() > 0)
+        cells.removeIf([view](const QModelIndex &cell) { return view->isColumnHidden(cell.column()); });
+    return cells;
 }
 
 QList<CellBlock> EditorWindow::_selected_blocks() const
@@ -43,8 +62,24 @@ QList<CellBlock> EditorWindow::_selected_blocks() const
     CleanTableView *view = tableView;
     if (!view || !view->selectionModel())
         return blocks;
-    for (const QItemSelectionRange &range : view->selectionModel()->selection())
-        blocks.append({range.top(), range.left(), range.bottom(), range.right()});
+    const bool some_hidden = _hidden_column_count() > 0;
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        if (!some_hidden) {
+            blocks.append({range.top(), range.left(), range.bottom(), range.right()});
+            continue;
+        }
+        // Split around hidden columns, so copying, cutting and clearing reach only the cells in sight.
+        int start = -1;
+        for (int col = range.left(); col <= range.right() + 1; ++col) {
+            const bool shown = col <= range.right() && !view->isColumnHidden(col);
+            if (shown && start < 0)
+                start = col;
+            if (!shown && start >= 0) {
+                blocks.append({range.top(), start, range.bottom(), col - 1});
+                start = -1;
+            }
+        }
+    }
     return blocks;
 }
 
@@ -117,10 +152,20 @@ void EditorWindow::paste_selection()
         return;
     }
     // Paste never adds rows or columns: what lies beyond the table's edges is left out, and said so.
+    // Hidden columns take no field, as rows hidden by a filter take no line: the fields go to the
+    // columns in sight.
     const qsizetype rows_fitting = std::min<qsizetype>(block.row_count(), model->rowCount() - anchor.row());
     const qsizetype width = block.width();
-    const qsizetype columns_fitting = std::min<qsizetype>(width, model->columnCount() - anchor.column());
-    paste_grid_texts(anchor.row(), anchor.column(), block);
+    qsizetype columns_fitting = 0;
+    int reach = anchor.column(); // one past the last column the widest row reaches
+    for (; reach < model->columnCount() && columns_fitting < width; ++reach)
+        columns_fitting += grid_column_shown(reach);
+    if (reach - anchor.column() == columns_fitting) {
+        paste_grid_texts(anchor.row(), anchor.column(), block);
+    } else {
+        const ClipboardFields spread = _spread_over_shown_columns(block, anchor.row(), anchor.column());
+        paste_grid_texts(anchor.row(), anchor.column(), spread);
+    }
     print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
     // A note left by an earlier paste would speak of this one.
     statusBar()->clearMessage();
@@ -133,6 +178,29 @@ void EditorWindow::paste_selection()
                                      part(columns_fitting, width, u"column"_s, u"columns"_s)),
                                  paste_message_timeout_ms);
     }
+}
+
+ClipboardFields EditorWindow::_spread_over_shown_columns(const ClipboardFields &block, int top, int left)
+{
+    // Each hidden column gets its cell's own text, which the paste leaves alone, so the next field goes
+    // to the next column in sight.
+    ClipboardFields spread;
+    spread.fields.reserve(block.fields.size());
+    const int columns = grid_model()->columnCount();
+    const qsizetype height = std::min<qsizetype>(block.row_count(), grid_model()->rowCount() - top);
+    for (qsizetype r = 0; r < height; ++r) {
+        qsizetype next = block.row_start(r);
+        for (int col = left; col < columns && next < block.row_end(r); ++col) {
+            if (grid_column_shown(col)) {
+                spread.fields.push_back(block.fields[size_t(next++)]);
+            } else {
+                spread.unquoted.push_back(grid_text(int(top + r), col).value_or(QString()));
+                spread.fields.push_back(spread.unquoted.back());
+            }
+        }
+        spread.row_ends.push_back(qsizetype(spread.fields.size()));
+    }
+    return spread;
 }
 
 void EditorWindow::clear_selection()

@@ -143,9 +143,15 @@ EditorWindow::rewrite_grid_texts(const std::function<std::optional<QString>(cons
 {
     const TableModel *model = grid_model();
     const qsizetype cells = model ? qsizetype(model->rowCount()) * model->columnCount() : 0;
+    std::vector<bool> hidden;
+    if (model && _hidden_column_count() > 0) {
+        hidden.resize(size_t(model->columnCount()));
+        for (int col = 0; col < model->columnCount(); ++col)
+            hidden[size_t(col)] = !grid_column_shown(col);
+    }
     return _write_grid_cells(
         u"Replacing"_s, u"Replacing in %1 cells…"_s.arg(cells), _expect_long(cells, kRewriteNsPerCell),
-        [&](TableModel &model, long long keep) { return model.rewrite_texts(rewrite, keep); });
+        [&](TableModel &model, long long keep) { return model.rewrite_texts(rewrite, keep, hidden); });
 }
 
 bool EditorWindow::_expect_long(qsizetype cells, double ns_per_cell) const

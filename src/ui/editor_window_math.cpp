@@ -1,6 +1,7 @@
 // Arithmetic on the selected cells and on whole columns where a condition holds. The window reads the
 // selection, asks for the operand, and writes what the core computed; neither operation is undoable.
-// Conditional arithmetic reads and changes every row of the table, shown in the grid or not.
+// Conditional arithmetic reads and changes every row of the table, shown in the grid or not, in the
+// columns it is given: the selected columns in sight, or columns named one by one, hidden or not.
 
 #include "editor_window.h"
 
@@ -16,7 +17,7 @@ void EditorWindow::handle_math_action(const QString &action)
     CleanTableView *view = tableView;
     if (!view || !view->selectionModel())
         return;
-    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = _selected_cells();
     if (selected.isEmpty())
         return;
 

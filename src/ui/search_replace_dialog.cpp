@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -96,7 +97,9 @@ bool SearchReplaceDialog::_scan_from(int row, int col)
     const int columns = model->columnCount();
     for (int r = std::max(row, 0); r < rows; ++r) {
         for (int c = r == row ? std::max(col, 0) : 0; c < columns; ++c) {
-            if (!_matches(parent_editor->grid_text(r, c).value_or(QString())))
+            // A cell out of sight is never found, so the next keys never edit a cell nobody sees.
+            if (!parent_editor->grid_column_shown(c) ||
+                !_matches(parent_editor->grid_text(r, c).value_or(QString())))
                 continue;
             const QModelIndex index = model->index(r, c);
             if (QItemSelectionModel *selection = view->selectionModel())
@@ -116,8 +119,9 @@ void SearchReplaceDialog::replace_current()
     if (search_input->text().isEmpty() || !view)
         return;
     const QModelIndex index = view->currentIndex();
-    const std::optional<QString> text =
-        index.isValid() ? parent_editor->grid_text(index.row(), index.column()) : std::nullopt;
+    const std::optional<QString> text = index.isValid() && parent_editor->grid_column_shown(index.column())
+                                            ? parent_editor->grid_text(index.row(), index.column())
+                                            : std::nullopt;
     if (!text || !_matches(*text))
         return;
     parent_editor->set_grid_text(index.row(), index.column(), _replaced(*text));
@@ -139,4 +143,23 @@ void SearchReplaceDialog::replace_all()
     if (replace_count > 0)
         parent_editor->prompter().inform(u"Replace All"_s,
                                          u"Replaced %1 occurrence(s)."_s.arg(replace_count));
+    if (const QString note = _unsearched_note(); !note.isEmpty())
+        parent_editor->statusBar()->showMessage(note);
+}
+
+QString SearchReplaceDialog::_unsearched_note() const
+{
+    const TableModel *model = parent_editor->grid_model();
+    if (!model)
+        return {};
+    const qsizetype rows = qsizetype(model->file_row_count()) - model->rowCount();
+    int columns = 0;
+    for (int col = 0; col < model->columnCount(); ++col)
+        columns += !parent_editor->grid_column_shown(col);
+    QStringList parts;
+    if (rows > 0)
+        parts.append(u"%1 %2 hidden by the filter"_s.arg(rows).arg(rows == 1 ? u"row"_s : u"rows"_s));
+    if (columns > 0)
+        parts.append(u"%1 hidden %2"_s.arg(columns).arg(columns == 1 ? u"column"_s : u"columns"_s));
+    return parts.isEmpty() ? QString() : u"Replace All did not search %1"_s.arg(parts.join(u" and "_s));
 }

@@ -35,7 +35,10 @@ public slots:
     void find_next();
     /** Replaces every occurrence in the current cell, if it holds one. */
     void replace_current();
-    /** Replaces every occurrence in every cell and reports the number of cells changed. */
+    /**
+     * Replaces every occurrence in every cell in sight and reports the number of cells changed, noting in
+     * the status bar what was out of sight.
+     */
     void replace_all();
 
 private:
@@ -43,4 +46,6 @@ private:
     bool _scan_from(int row, int col);
     bool _matches(const QString &text) const;
     QString _replaced(const QString &text) const;
+    /** What Replace All left out of its search: the rows a filter hides and the hidden columns; or empty. */
+    QString _unsearched_note() const;
 };

@@ -3,9 +3,16 @@
 
 #include "custom_widgets/overlay_table_view.h"
 #include "go_to_popup.h"
+#include "search_replace_dialog.h"
 #include "window_fixture.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QStatusBar>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +22,17 @@ const QByteArray kTable = "id\tname\tlvl\ttype\tdmg\n"
                           "1\ta\t5\tfire\t10\n"
                           "2\tb\t12\tice\t20\n"
                           "3\tc\t15\tfire\t30\n";
+
+/** What a test does to the window once lvl (column 2) is hidden and every cell is selected. */
+using Operation = std::function<void(WindowFixture &)>;
+
+void search(WindowFixture &f, const QString &find, const QString &replace)
+{
+    f.window->show_search_replace();
+    SearchReplaceDialog *dialog = f.window->search_dialog;
+    dialog->search_input->setText(find);
+    dialog->replace_input->setText(replace);
+}
 
 } // namespace
 
@@ -30,6 +48,9 @@ private slots:
     void hide_current_column();
     void panes_follow_and_show_all_restores();
     void go_to_a_hidden_column_shows_it();
+    void hidden_columns_are_out_of_reach_data();
+    void hidden_columns_are_out_of_reach();
+    void replace_all_notes_what_it_did_not_search();
 
 private:
     /** Hides `column` through View > Hide Column, with a cell of it current. */
@@ -171,6 +192,110 @@ void TestHiddenColumns::go_to_a_hidden_column_shows_it()
     QVERIFY(!view_->isColumnHidden(4));
     QVERIFY(!view_->frozen_row_view->isColumnHidden(4));
     QCOMPARE(view_->currentIndex(), fixture_->cell(1, 4));
+}
+
+void TestHiddenColumns::hidden_columns_are_out_of_reach_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("clipboard"); // after the operation; "-" when it leaves it alone
+
+    const QByteArray unchanged = "id\tname\tlvl\ttype\tdmg\r\n1\ta\t5\tfire\t10\r\n2\tb\t12\tice\t20\r\n"
+                                 "3\tc\t15\tfire\t30\r\n";
+    const QByteArray emptied = "id\tname\tlvl\ttype\tdmg\r\n\t\t5\t\t\r\n\t\t12\t\t\r\n\t\t15\t\t\r\n";
+    QTest::newRow("Del") << Operation([](WindowFixture &f) { f.window->clear_selection(); }) << emptied
+                         << u"-"_s;
+    QTest::newRow("Cut") << Operation([](WindowFixture &f) { f.window->cut_selection(); }) << emptied
+                         << u"1\ta\tfire\t10\n2\tb\tice\t20\n3\tc\tfire\t30\n"_s;
+    QTest::newRow("Copy") << Operation([](WindowFixture &f) { f.window->copy_selection(); }) << unchanged
+                          << u"1\ta\tfire\t10\n2\tb\tice\t20\n3\tc\tfire\t30\n"_s;
+    QTest::newRow("paste across the hidden column") << Operation([](WindowFixture &f) {
+        QApplication::clipboard()->setText(u"x\ty\tz\nu\tv\tw\n"_s);
+        f.set_current(0, 1);
+        f.window->paste_selection();
+    }) << QByteArray("id\tname\tlvl\ttype\tdmg\r\n1\tx\t5\ty\tz\r\n2\tu\t12\tv\tw\r\n3\tc\t15\tfire\t30\r\n")
+                                                    << u"x\ty\tz\nu\tv\tw\n"_s;
+    QTest::newRow("paste from the hidden column's left edge")
+        << Operation([](WindowFixture &f) {
+               QApplication::clipboard()->setText(u"x\ty\tz"_s);
+               f.set_current(2, 1);
+               f.window->paste_selection();
+           })
+        << QByteArray(
+               "id\tname\tlvl\ttype\tdmg\r\n1\ta\t5\tfire\t10\r\n2\tb\t12\tice\t20\r\n3\tx\t15\ty\tz\r\n")
+        << u"x\ty\tz"_s;
+    QTest::newRow("arithmetic on the selection")
+        << Operation([](WindowFixture &f) {
+               f.select_cells({{0, 0}, {0, 2}, {0, 4}, {1, 2}});
+               f.prompter->doubles.enqueue(100);
+               f.window->handle_math_action(u"add"_s);
+           })
+        << QByteArray("id\tname\tlvl\ttype\tdmg\r\n101\ta\t5\tfire\t110\r\n2\tb\t12\tice\t20\r\n3\tc\t15\tfir"
+                      "e\t30\r\n")
+        << u"-"_s;
+    QTest::newRow("conditional arithmetic on the selected columns")
+        << Operation([](WindowFixture &f) {
+               for (const QString &answer : {u"id > 1"_s, u"increment"_s})
+                   f.prompter->texts.enqueue(answer);
+               f.prompter->yes_no.enqueue(true); // apply to the selected columns
+               f.window->tableView->_prompt_conditional_math();
+           })
+        << QByteArray(
+               "id\tname\tlvl\ttype\tdmg\r\n1\ta\t5\tfire\t10\r\n3\tb\t12\tice\t21\r\n4\tc\t15\tfire\t31\r\n")
+        << u"-"_s;
+    QTest::newRow("Replace All")
+        << Operation([](WindowFixture &f) {
+               search(f, u"1"_s, u"#"_s);
+               f.window->search_dialog->replace_all();
+           })
+        << QByteArray(
+               "id\tname\tlvl\ttype\tdmg\r\n#\ta\t5\tfire\t#0\r\n2\tb\t12\tice\t20\r\n3\tc\t15\tfire\t30\r\n")
+        << u"-"_s;
+    QTest::newRow("Find Next, then Replace") << Operation([](WindowFixture &f) {
+        search(f, u"12"_s, u"99"_s);
+        f.window->search_dialog->find_next();
+        QCOMPARE(f.prompter->summaries(), QStringList{u"inform: Search | '12' not found."_s});
+        f.window->search_dialog->replace_current();
+    }) << unchanged << u"-"_s;
+    QTest::newRow("Replace on a hidden current cell") << Operation([](WindowFixture &f) {
+        search(f, u"5"_s, u"99"_s);
+        f.window->tableView->selectionModel()->setCurrentIndex(f.cell(0, 2), QItemSelectionModel::NoUpdate);
+        f.window->search_dialog->replace_current();
+    }) << unchanged << u"-"_s;
+}
+
+void TestHiddenColumns::hidden_columns_are_out_of_reach()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, clipboard);
+    hide(2);
+    QVERIFY(view_->isColumnHidden(2));
+    QApplication::clipboard()->setText(u"-"_s);
+    view_->selectAll();
+    operation(*fixture_);
+    fixture_->window->save_file();
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), saved);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QVERIFY(view_->isColumnHidden(2));
+    for (const ShownDialog &dialog : std::as_const(fixture_->prompter->shown))
+        QVERIFY2(dialog.kind != u"warn"_s, qPrintable(dialog.summary()));
+}
+
+void TestHiddenColumns::replace_all_notes_what_it_did_not_search()
+{
+    hide(2);
+    fixture_->window->_apply_row_view(RowView{u"lvl > 10"_s, {}});
+    search(*fixture_, u"fire"_s, u"FIRE"_s);
+    fixture_->window->search_dialog->replace_all();
+    QCOMPARE(fixture_->prompter->summaries(),
+             QStringList{u"inform: Replace All | Replaced 1 occurrence(s)."_s});
+    QCOMPARE(fixture_->window->statusBar()->currentMessage(),
+             u"Replace All did not search 1 row hidden by the filter and 1 hidden column"_s);
+    fixture_->window->clear_filter();
+    QCOMPARE(fixture_->grid_rows(), (QList<QStringList>{{u"1"_s, u"a"_s, u"5"_s, u"fire"_s, u"10"_s},
+                                                        {u"2"_s, u"b"_s, u"12"_s, u"ice"_s, u"20"_s},
+                                                        {u"3"_s, u"c"_s, u"15"_s, u"FIRE"_s, u"30"_s}}));
 }
 
 QTEST_MAIN(TestHiddenColumns)

@@ -94,10 +94,11 @@ public:
     /**
      * Gives every cell the grid shows, in its reading order, the text `rewrite` makes of its shown text
      * (none: left alone), as entered, raising one dataChanged over the cells changed. Keeps the entries of
-     * the last `keep`.
+     * the last `keep`. Columns whose entry in `skipped` is set (hidden from view) are neither read nor
+     * written.
      */
     BulkChange rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
-                             long long keep);
+                             long long keep, const std::vector<bool> &skipped = {});
     /**
      * Writes `cells` (file rows; those outside the table are left out): each stores its value and shows
      * its text. Raises one dataChanged per column over the grid rows whose text changed, and

@@ -369,7 +369,7 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
 }
 
 BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
-                                     long long keep)
+                                     long long keep, const std::vector<bool> &skipped)
 {
     BulkChange change;
     const int rows = rowCount();
@@ -382,6 +382,8 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
         for (int grid_row = 0; grid_row < rows; ++grid_row) {
             const int row = file_row(grid_row);
             for (int column = first; column < last; ++column) {
+                if (size_t(column) < skipped.size() && skipped[size_t(column)])
+                    continue;
                 const QString text = shown_text(row, column);
                 const std::optional<QString> rewritten = rewrite(text);
                 if (!rewritten || *rewritten == text ||
