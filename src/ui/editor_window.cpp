@@ -339,7 +339,7 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     _close_all_active_editors();
     QStringList modified;
     for (int index = 0; index < editorTabs->count(); ++index) {
-        const QString path = _tabs.key(qobject_cast<CleanTableView *>(editorTabs->widget(index)));
+        const QString path = _tabs.key(_view_at(index));
         if (path.isEmpty())
             continue;
         _mark_if_file_missing(path);

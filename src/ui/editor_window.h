@@ -28,6 +28,7 @@
 #include <optional>
 
 class CleanTableView;
+class DiskChangeBar;
 class GoToPopup;
 class QAction;
 class QLabel;
@@ -77,6 +78,11 @@ public:
 
     /** The absolute, cleaned form of `path` that identifies a document. */
     static QString document_path(const QString &path);
+    /**
+     * The path of the open document whose file `path` names, however it is written (a symbolic or hard
+     * link, `..`, a linked directory); document_path(path) when no open document stands for that file.
+     */
+    QString _open_document_path(const QString &path) const;
 
     // The current document.
     /**
@@ -138,6 +144,12 @@ public:
 
     // Tabs.
     int _get_tab_index_for_path(const QString &path) const;
+    /** The grid of the tab at `index`; none outside the tabs. */
+    CleanTableView *_view_at(int index) const;
+    /** The index of the tab whose page holds `view`; -1 when none does. */
+    int _tab_index_of(const CleanTableView *view) const;
+    /** Makes the tab whose page holds `view` current. */
+    void _show_tab_of(CleanTableView *view);
     /**
      * Writes the text of every open inline editor of every grid into the cell it was opened on, then
      * closes it; run before a grid is hidden, closed or replaced, so typed text is never dropped.
@@ -151,6 +163,11 @@ public:
     TableModel *grid_model() const;
     /** The file row the current grid's row `row` shows; -1 without a grid or outside it. */
     FileRow file_row(int row) const;
+    /**
+     * Whether the current grid shows column `col`: a column hidden from view is out of reach, as rows a
+     * filter hides are, and no operation writes, finds or copies its cells. False without a grid.
+     */
+    bool grid_column_shown(int col) const;
     /** The text the current grid's cell shows; no value without a grid or outside it. */
     std::optional<QString> grid_text(int row, int col) const;
     /**
@@ -190,8 +207,9 @@ public:
      */
     qsizetype paste_grid_texts(int top, int left, const ClipboardFields &rows);
     /**
-     * Gives every cell of the current grid the text `rewrite` makes of its text (none: left alone), grid and
-     * table together, recorded like a paste. Gives the number of cells changed.
+     * Gives every cell of the current grid in sight (in a shown row and column) the text `rewrite` makes of
+     * its text (none: left alone), grid and table together, recorded like a paste. Gives the number of
+     * cells changed.
      */
     qsizetype rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite);
 
@@ -242,8 +260,8 @@ public:
     // Row and column insertion.
     /** Inserts one empty row at `position` into the grid and the table. */
     void _insert_row_at_position(int position);
-    /** Inserts row 0 into a grid without rows, and makes its first cell current. */
-    void _insert_first_row();
+    /** Inserts `count` rows from row 0 on into a grid without rows, and makes its first cell current. */
+    void _insert_first_row(int count = 1);
     /** Asks for a name, then inserts one empty column of that name at `position`. */
     void _insert_column_at_position(int position);
     /** Inserts `count` empty columns from `position` on, named "NewColumn" and their position. */
@@ -343,13 +361,31 @@ public:
     void _review_document(const QString &path);
 
     // Changes made to open files by other programs.
+    /** What an open document's file holds against what the editor last read, saved or accepted there. */
+    enum class DiskState {
+        Same,
+        /** Other bytes, written by another program: the document's bar says so until answered. */
+        Changed,
+        /** No file: the grid holds the only copy, and saving creates the file again. */
+        Missing,
+    };
+    DiskState disk_state(const QString &path) const { return disk_states_.value(path, DiskState::Same); }
     /** Watches the file of the document at `path`, taking its present state as the editor's own. */
     void _watch_document(const QString &path);
     void _unwatch_document(const QString &path);
-    /** Looks at the files reported changed since the last look, and asks about each real change. */
+    /** Looks at the files reported changed since the last look, and shows each real change in its bar. */
     void _check_outside_changes();
     /** Reads the document at `path` again from its file, into its tab, dropping its edits and history. */
     bool _reload_document(const QString &path);
+    /** The bar's Reload: reads the file again, asking first when that drops unsaved changes. */
+    void reload_from_disk(const QString &path);
+    /** The bar's Keep Mine: the table stays as it is, unsaved, and the bar goes. */
+    void keep_mine(const QString &path);
+    /**
+     * Whether saving may overwrite the document's file: asks once when another program changed it and
+     * the change is still unanswered; true when there is nothing to ask.
+     */
+    bool _confirm_overwriting_outside_change(const QString &path);
 
 public slots:
     void open_file();
@@ -423,6 +459,10 @@ public slots:
     /** Shows the rows in file order again, keeping the filter. */
     void clear_sort();
 
+signals:
+    /** The files reported changed have been looked at, whatever was found. */
+    void outside_changes_checked();
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -462,10 +502,18 @@ private:
     void _repaint_column_headers();
     /** The current grid's current cell; invalid without a grid or a current cell. */
     QModelIndex _current_cell() const;
-    /** The current grid's selected cells in the order its selection model gives them. */
+    /** The current grid's selected cells in the order its selection model gives them, none hidden. */
     QModelIndexList _selected_cells() const;
-    /** The current grid's selection as the rectangles its selection model keeps. */
+    /** The current grid's selection as the rectangles its selection model keeps, split around hidden columns.
+     */
     QList<CellBlock> _selected_blocks() const;
+    /** How many of the current grid's columns are hidden from view. */
+    int _hidden_column_count() const;
+    /**
+     * `block` as pasted from grid row `top` and column `left` on with every hidden column given its own
+     * cell's text, so that its fields reach only the columns in sight.
+     */
+    ClipboardFields _spread_over_shown_columns(const ClipboardFields &block, int top, int left);
 
     /** Marks the document whose grid shows `model` as changed on every change of its cells or shape. */
     void _track_modifications(TableModel *model);
@@ -489,11 +537,21 @@ private:
     QHash<QString, FileStamp> known_stamps_;
     /** Files reported changed and not looked at yet. */
     QSet<QString> changed_files_;
-    /** Documents whose file is gone and was reported so. */
-    QSet<QString> reported_missing_;
+    /** Documents whose file is not as last read or saved, by their state; the others hold Same. */
+    QHash<QString, DiskState> disk_states_;
+    /**
+     * The digest of each open document's file as the editor last read, wrote or accepted it; none when
+     * it could not be taken.
+     */
+    QHash<QString, std::optional<quint64>> disk_digests_;
+    /** Takes `stamp` as the state of the file at `path` the editor knows, with its content's digest. */
+    void _remember_disk_content(const QString &path, const FileStamp &stamp);
+    /** Whether the file at `path`, now at `now`, holds the bytes last known there. */
+    bool _holds_known_content(const QString &path, const FileStamp &now);
+    void _set_disk_state(const QString &path, DiskState state);
+    void _connect_disk_change_bar(DiskChangeBar *bar, CleanTableView *view);
     /** Gathers the several reports one outside write gives into one look. */
     QTimer change_timer_;
-    bool asking_about_changes_ = false;
     /** Set while long work runs off the window's thread: outside changes wait until it has ended. */
     bool long_task_running_ = false;
     /** Coalesces the status bar updates of one event loop pass into one. */

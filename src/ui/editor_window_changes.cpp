@@ -71,7 +71,7 @@ bool EditorWindow::_save_document(const QString &path)
     CleanTableView *view = _tabs.value(path);
     if (!view)
         return false;
-    editorTabs->setCurrentWidget(view);
+    _show_tab_of(view);
     if (current_file_path != path)
         return false;
     save_file();

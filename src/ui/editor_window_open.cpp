@@ -7,6 +7,8 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/combo_box_delegate.h"
 #include "custom_widgets/custom_header_view.h"
+#include "document_page.h"
+#include "file_ops.h"
 #include "file_parser.h"
 #include "file_type_detection.h"
 #include "long_task.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopedValueRollback>
@@ -25,6 +28,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +60,25 @@ QString EditorWindow::document_path(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString EditorWindow::_open_document_path(const QString &path) const
+{
+    const QString key = document_path(path);
+    if (_tabs.contains(key))
+        return key;
+    // A symbolic link, a hard link or a path through a linked directory names the file an open tab may
+    // already stand for: the file's identity decides, so one file never gets two tabs whose saves race.
+    struct stat wanted {};
+    if (file_ops().stat(QFile::encodeName(key), &wanted) != 0)
+        return key;
+    for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it) {
+        struct stat open {};
+        if (file_ops().stat(QFile::encodeName(it.key()), &open) == 0 && open.st_dev == wanted.st_dev &&
+            open.st_ino == wanted.st_ino)
+            return it.key();
+    }
+    return key;
+}
+
 void EditorWindow::open_file()
 {
     const QStringList chosen = prompter_->open_file_names(u"Open .txt files"_s, u"Text Files (*.txt)"_s);
@@ -80,7 +104,7 @@ void EditorWindow::open_bound_file()
         return;
     }
     print_line(u"Bound file loaded successfully: "_s + binding->base_name);
-    const QString path = document_path(binding->txt_path);
+    const QString path = _open_document_path(binding->txt_path);
     open_files.insert(path, *binding);
     _append_to_workspace_files({path}, true);
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
@@ -113,7 +137,7 @@ void EditorWindow::_load_file_path(const QString &file_path)
 {
     if (file_path.isEmpty())
         return;
-    const QString path = document_path(file_path);
+    const QString path = _open_document_path(file_path);
 
     const DetectionResult guess = detect_file_type(path);
     const QString encoding = auto_detect_encoding(path);
@@ -195,7 +219,7 @@ bool EditorWindow::_run_long_task(const QString &title, const QString &label, bo
 void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
                                 std::shared_ptr<TableData> df)
 {
-    const QString path = document_path(file_path);
+    const QString path = _open_document_path(file_path);
     _close_all_active_editors();
 
     if (const int index = _get_tab_index_for_path(path); index >= 0) {
@@ -211,7 +235,10 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
         return;
     }
 
-    auto *view = new CleanTableView(editorTabs);
+    auto *page = new DocumentPage(editorTabs);
+    auto *view = new CleanTableView(page);
+    page->set_view(view);
+    _connect_disk_change_bar(page->bar(), view);
     view->setObjectName(u"tableView_"_s + file_name_of(path));
     view->set_prompter_source([this]() -> Prompter & { return prompter(); });
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -228,8 +255,10 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
 
     _tabs.insert(path, view);
     _watch_document(path);
-    editorTabs->addTab(view, file_name_of(path));
-    editorTabs->setCurrentWidget(view);
+    editorTabs->addTab(page, file_name_of(path));
+    editorTabs->setCurrentWidget(page);
+    // The keys typed next go to the new table; the hold below keeps them until editing may start.
+    view->setFocus(Qt::OtherFocusReason);
     view->temporarily_disable_editing(400);
     update_window_title();
 }

@@ -78,7 +78,7 @@ void EditorWindow::save_file()
         return;
     }
     const QString path = *current_file_path;
-    if (!grid_model())
+    if (!grid_model() || !_confirm_overwriting_outside_change(path))
         return;
     const GridWrite write = _write_grid(path, true);
     if (write.written) {
@@ -98,7 +98,7 @@ void EditorWindow::save_file_as()
     const QString chosen = prompter_->save_file_name(u"Save .txt file"_s, u"Text Files (*.txt)"_s);
     if (chosen.isEmpty())
         return;
-    const QString path = document_path(chosen);
+    const QString path = _open_document_path(chosen);
 
     // Two tabs must never stand for one file: the other tab's edits would be overwritten on its next save.
     if (CleanTableView *other = _tabs.value(path); other && other != tableView) {
@@ -109,6 +109,8 @@ void EditorWindow::save_file_as()
     }
     // Nothing to write, so nothing to back up either.
     if (!grid_model() || !current_file_path)
+        return;
+    if (path == *current_file_path && !_confirm_overwriting_outside_change(path))
         return;
 
     const QString previous = *current_file_path;
@@ -128,7 +130,7 @@ void EditorWindow::save_file_as()
     }
     current_file_path = path;
     current_binding.reset();
-    if (const int index = editorTabs->indexOf(tableView); index >= 0)
+    if (const int index = _tab_index_of(tableView); index >= 0)
         editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 

@@ -6,6 +6,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/inline_editors.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "document_page.h"
 #include "memory_release.h"
 #include "settings_values.h"
 #include "table_model.h"
@@ -45,8 +46,25 @@ void close_editor(CleanTableView *view, QWidget *editor)
 
 int EditorWindow::_get_tab_index_for_path(const QString &path) const
 {
-    CleanTableView *view = _tabs.value(path);
-    return view ? editorTabs->indexOf(view) : -1;
+    return _tab_index_of(_tabs.value(path));
+}
+
+CleanTableView *EditorWindow::_view_at(int index) const
+{
+    auto *page = qobject_cast<DocumentPage *>(editorTabs->widget(index));
+    return page ? page->view() : nullptr;
+}
+
+int EditorWindow::_tab_index_of(const CleanTableView *view) const
+{
+    DocumentPage *page = DocumentPage::of(view);
+    return page ? editorTabs->indexOf(page) : -1;
+}
+
+void EditorWindow::_show_tab_of(CleanTableView *view)
+{
+    if (DocumentPage *page = DocumentPage::of(view))
+        editorTabs->setCurrentWidget(page);
 }
 
 void EditorWindow::_update_all_views_cache()
@@ -94,7 +112,7 @@ void EditorWindow::on_tab_changed(int index)
     if (index < 0 || index >= editorTabs->count())
         return;
     _close_all_active_editors();
-    auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+    CleanTableView *view = _view_at(index);
     const QString path = _tabs.key(view);
     if (!view || path.isEmpty())
         return;
@@ -130,7 +148,8 @@ void EditorWindow::on_tab_close(int index)
 {
     if (index < 0 || index >= editorTabs->count())
         return;
-    auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+    CleanTableView *view = _view_at(index);
+    QWidget *page = editorTabs->widget(index);
     const QString path = _tabs.key(view);
     // Saving shows the document it saves; the tab that was current comes back after the close.
     const QPointer<QWidget> was_current = editorTabs->currentWidget();
@@ -155,13 +174,15 @@ void EditorWindow::on_tab_close(int index)
             _file_data_cache.insert(path, model->fold_shown_texts());
     }
     _all_views_cache.removeAll(view);
-    editorTabs->removeTab(index);
+    // Saving may have moved the tab; the page still finds it.
+    editorTabs->removeTab(editorTabs->indexOf(page));
     if (view) {
         // The grid's table goes with it unless the cache keeps it; either way its memory is returned.
         connect(view, &QObject::destroyed, this, [] { release_freed_memory(); });
-        view->deleteLater();
     }
-    if (was_current && was_current != view)
+    if (page)
+        page->deleteLater();
+    if (was_current && was_current != page)
         editorTabs->setCurrentWidget(was_current);
 
     if (editorTabs->count() == 0) {

@@ -1,10 +1,13 @@
-// Changes made to the files of open documents by other programs: reload when asked, warn before
-// dropping unsaved edits, report a deleted file once. The editor's own saves are recognised by the
-// state of the file they leave and never reported.
+// Changes made to the files of open documents by other programs. A changed or deleted file shows a bar
+// inside its document's tab, which asks nothing and takes no keys: the user answers it with a click
+// (Reload, Keep Mine, Show Changes) whenever they like. Only a change of the file's bytes counts, not a
+// new time stamp alone; the editor's own saves are recognised by the state of the file they leave.
 
 #include "editor_window.h"
 
 #include "custom_widgets/clean_table_view.h"
+#include "document_page.h"
+#include "file_io.h"
 #include "file_ops.h"
 #include "file_parser.h"
 #include "table_model.h"
@@ -37,8 +40,8 @@ EditorWindow::FileStamp EditorWindow::file_stamp(const QString &path)
 
 void EditorWindow::_watch_document(const QString &path)
 {
-    known_stamps_.insert(path, file_stamp(path));
-    reported_missing_.remove(path);
+    _remember_disk_content(path, file_stamp(path));
+    _set_disk_state(path, DiskState::Same);
     // A file replaced by a rename is no longer the one watched: its directory tells when a new one comes.
     const QString directory = QFileInfo(path).absolutePath();
     if (!file_watcher_.directories().contains(directory))
@@ -47,10 +50,22 @@ void EditorWindow::_watch_document(const QString &path)
         file_watcher_.addPath(path);
 }
 
+void EditorWindow::_remember_disk_content(const QString &path, const FileStamp &stamp)
+{
+    known_stamps_.insert(path, stamp);
+    // Read back once more, from the system's cache after a read or save, so a touch can be told apart from a
+    // change. A file changed again meanwhile gets no digest: any later change then counts as one.
+    std::optional<quint64> digest = stamp.exists ? file_content_digest(path) : std::nullopt;
+    if (digest && file_stamp(path) != stamp)
+        digest.reset();
+    disk_digests_.insert(path, digest);
+}
+
 void EditorWindow::_unwatch_document(const QString &path)
 {
     known_stamps_.remove(path);
-    reported_missing_.remove(path);
+    disk_digests_.remove(path);
+    disk_states_.remove(path);
     changed_files_.remove(path);
     if (file_watcher_.files().contains(path))
         file_watcher_.removePath(path);
@@ -62,9 +77,16 @@ void EditorWindow::_unwatch_document(const QString &path)
         file_watcher_.removePath(directory);
 }
 
+bool EditorWindow::_holds_known_content(const QString &path, const FileStamp &now)
+{
+    const FileStamp known = known_stamps_.value(path);
+    const std::optional<quint64> before = disk_digests_.value(path);
+    return known.exists && known.size == now.size && before && file_content_digest(path) == before;
+}
+
 void EditorWindow::_check_outside_changes()
 {
-    if (asking_about_changes_ || long_task_running_) {
+    if (long_task_running_) {
         change_timer_.start();
         return;
     }
@@ -78,42 +100,96 @@ void EditorWindow::_check_outside_changes()
             file_watcher_.addPath(path);
         if (now == known_stamps_.value(path))
             continue;
-        // A text still being typed is an unsaved change: written first, so the question knows of it
-        // and a reload never drops it unasked.
-        if (CleanTableView *view = _tabs.value(path))
-            view->commit_open_editors();
         if (!now.exists) {
-            known_stamps_.insert(path, now);
-            // The grid now holds the only copy of the table.
-            _set_modified(path, true);
-            if (reported_missing_.contains(path))
-                continue;
-            reported_missing_.insert(path);
-            asking_about_changes_ = true;
-            prompter_->warn(
-                u"File Deleted"_s,
-                u"%1 was deleted or moved by another program. Saving it will create it again."_s.arg(
-                    quoted_name(path)));
-            asking_about_changes_ = false;
+            _remember_disk_content(path, now);
+            _set_disk_state(path, DiskState::Missing);
             continue;
         }
-        reported_missing_.remove(path);
-        asking_about_changes_ = true;
-        const bool reload =
-            is_modified(path)
-                ? prompter_->ask_yes_no(
-                      u"File Changed"_s,
-                      u"%1 was changed by another program, and it has unsaved changes here.\n\n"
-                      u"Reload it and discard your changes?"_s.arg(quoted_name(path)))
-                : prompter_->ask_yes_no(
-                      u"File Changed"_s,
-                      u"%1 was changed by another program.\n\nReload it?"_s.arg(quoted_name(path)));
-        asking_about_changes_ = false;
-        // Either way this state of the file has been dealt with and is not reported again.
-        known_stamps_.insert(path, file_stamp(path));
-        if (reload)
-            _reload_document(path);
+        // A new time stamp alone, or the same bytes written again, changes nothing the user needs to know.
+        const bool same = _holds_known_content(path, now);
+        _remember_disk_content(path, now);
+        if (!same)
+            _set_disk_state(path, DiskState::Changed);
+        else if (disk_state(path) == DiskState::Missing)
+            _set_disk_state(path, DiskState::Same);
     }
+    emit outside_changes_checked();
+}
+
+void EditorWindow::_set_disk_state(const QString &path, DiskState state)
+{
+    if (state == DiskState::Same)
+        disk_states_.remove(path);
+    else
+        disk_states_.insert(path, state);
+    if (state == DiskState::Missing)
+        _set_modified(path, true); // the grid now holds the only copy of the table
+    DocumentPage *page = DocumentPage::of(_tabs.value(path));
+    if (!page)
+        return;
+    const QString name = QFileInfo(path).fileName();
+    switch (state) {
+    case DiskState::Same:
+        page->bar()->hide();
+        break;
+    case DiskState::Changed:
+        page->bar()->show_changed(name);
+        break;
+    case DiskState::Missing:
+        page->bar()->show_deleted(name);
+        break;
+    }
+}
+
+void EditorWindow::_connect_disk_change_bar(DiskChangeBar *bar, CleanTableView *view)
+{
+    // The document is found when the bar is answered: Save As may have moved it since.
+    const QPointer<CleanTableView> grid(view);
+    const auto path_of = [this, grid] { return grid ? _tabs.key(grid) : QString(); };
+    connect(bar, &DiskChangeBar::reload_requested, this, [this, path_of] {
+        if (const QString path = path_of(); !path.isEmpty())
+            reload_from_disk(path);
+    });
+    connect(bar, &DiskChangeBar::keep_requested, this, [this, path_of] {
+        if (const QString path = path_of(); !path.isEmpty())
+            keep_mine(path);
+    });
+    connect(bar, &DiskChangeBar::show_changes_requested, this, [this, path_of] {
+        if (const QString path = path_of(); !path.isEmpty())
+            _review_document(path);
+    });
+}
+
+void EditorWindow::reload_from_disk(const QString &path)
+{
+    CleanTableView *view = _tabs.value(path);
+    if (!view)
+        return;
+    // A text still being typed is an unsaved change too: written first, so the question knows of it.
+    view->commit_open_editors();
+    if (is_modified(path) &&
+        !prompter_->ask_yes_no(
+            u"Reload"_s,
+            u"Reload %1 from its file and discard your unsaved changes?"_s.arg(quoted_name(path))))
+        return;
+    _reload_document(path);
+}
+
+void EditorWindow::keep_mine(const QString &path)
+{
+    // The grid now differs from the file: closing asks, and saving writes the grid over the file.
+    _set_modified(path, true);
+    _set_disk_state(path, DiskState::Same);
+}
+
+bool EditorWindow::_confirm_overwriting_outside_change(const QString &path)
+{
+    if (disk_state(path) != DiskState::Changed)
+        return true;
+    return prompter_->ask_yes_no(
+        u"File Changed"_s,
+        u"%1 was changed by another program.\n\nSave anyway and replace its version with yours?"_s.arg(
+            quoted_name(path)));
 }
 
 bool EditorWindow::_reload_document(const QString &path)
@@ -130,7 +206,7 @@ bool EditorWindow::_reload_document(const QString &path)
         prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
         return false;
     }
-    editorTabs->setCurrentWidget(view);
+    _show_tab_of(view);
     _close_all_active_editors();
     QAbstractItemModel *old_model = view->model();
     tableView = view;

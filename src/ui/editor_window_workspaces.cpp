@@ -93,7 +93,7 @@ void EditorWindow::load_workspace_item(QTreeWidgetItem *item, int)
     _close_all_active_editors();
     // The current grid needs no copying into its cache entry first: the entry is the table the grid
     // shows, so it already holds every edit.
-    const QString path = document_path(target);
+    const QString path = _open_document_path(target);
     if (current_file_path && document_path(*current_file_path) == path)
         return;
 
@@ -156,7 +156,7 @@ ordered_json EditorWindow::_open_tabs_record()
 {
     ordered_json tabs = ordered_json::array();
     for (int index = 0; index < editorTabs->count(); ++index) {
-        auto *view = qobject_cast<CleanTableView *>(editorTabs->widget(index));
+        CleanTableView *view = _view_at(index);
         const QString path = _tabs.key(view);
         if (path.isEmpty())
             continue;
@@ -177,11 +177,11 @@ void EditorWindow::_reopen_tabs(const ordered_json &tabs)
         if (file.isEmpty() || !QFileInfo::exists(file))
             continue;
         // An open document keeps its grid and its edits; it is only shown.
-        if (CleanTableView *view = _tabs.value(document_path(file)))
-            editorTabs->setCurrentWidget(view);
+        if (CleanTableView *view = _tabs.value(_open_document_path(file)))
+            _show_tab_of(view);
         else
             _load_file_path(file);
-        if (current_file_path == document_path(file))
+        if (current_file_path == _open_document_path(file))
             _restore_table_state(tab.value("table", ordered_json::object()));
     }
 }
@@ -213,9 +213,10 @@ void EditorWindow::_apply_workspace_snapshot(const ordered_json &snapshot)
         _reopen_tabs(*tabs);
     if (const auto active = snapshot.find("active_file"); active != snapshot.end() && active->is_string()) {
         const QString path = QString::fromStdString(active->get<std::string>());
-        CleanTableView *reopened = has_tabs && !path.isEmpty() ? _tabs.value(document_path(path)) : nullptr;
+        CleanTableView *reopened =
+            has_tabs && !path.isEmpty() ? _tabs.value(_open_document_path(path)) : nullptr;
         if (reopened)
-            editorTabs->setCurrentWidget(reopened);
+            _show_tab_of(reopened);
         else if (!path.isEmpty() && QFileInfo::exists(path))
             _load_file_path(path);
     }

@@ -15,6 +15,10 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(CellValue)
@@ -35,6 +39,9 @@ private slots:
     void failed_saves_keep_the_backups();
     void save_as_moves_the_document();
     void save_as_onto_an_open_tab_is_refused();
+    void one_file_has_one_tab_data();
+    void one_file_has_one_tab();
+    void save_as_onto_another_name_of_an_open_table_is_refused();
     void save_without_document_asks_for_a_name();
     void undo_keeps_the_last_ten();
     void new_edit_empties_redo();
@@ -306,6 +313,79 @@ void TestDocuments::save_as_onto_an_open_tab_is_refused()
     QCOMPARE(*w.current_file_path, b);
     QCOMPARE(w.editorTabs->tabText(1), u"b.txt"_s);
     QVERIFY(backups().isEmpty());
+}
+
+// Each way of naming a.txt again, made inside the scratch directory; the path to open it by.
+using OtherName = std::function<QString(const QString &dir)>;
+Q_DECLARE_METATYPE(OtherName)
+
+void TestDocuments::one_file_has_one_tab_data()
+{
+    QTest::addColumn<OtherName>("other_name");
+    QTest::newRow("symbolic link") << OtherName([](const QString &dir) {
+        QFile::link(dir + u"/a.txt"_s, dir + u"/link.txt"_s);
+        return dir + u"/link.txt"_s;
+    });
+    QTest::newRow("dot dot") << OtherName([](const QString &dir) {
+        QDir(dir).mkdir(u"sub"_s);
+        return dir + u"/sub/../a.txt"_s;
+    });
+    QTest::newRow("linked directory") << OtherName([](const QString &dir) {
+        QFile::link(dir, dir + u"/same"_s);
+        return dir + u"/same/a.txt"_s;
+    });
+    QTest::newRow("hard link") << OtherName([](const QString &dir) {
+        const QByteArray target = QFile::encodeName(dir + u"/hard.txt"_s);
+        return ::link(QFile::encodeName(dir + u"/a.txt"_s).constData(), target.constData()) == 0
+                   ? dir + u"/hard.txt"_s
+                   : QString();
+    });
+}
+
+void TestDocuments::one_file_has_one_tab()
+{
+    QFETCH(OtherName, other_name);
+    EditorWindow &w = make_window();
+    const QString a = dir_->write(u"a.txt"_s, "id\tv\n1\t2\n");
+    const QString b = dir_->write(u"b.txt"_s, "id\n9\n");
+    const QString other = other_name(dir_->path());
+    QVERIFY(!other.isEmpty());
+    w._load_file_path(a);
+    edit(0, 1, u"edited"_s);
+    w._load_file_path(b);
+
+    for (const auto &open : std::initializer_list<std::function<void()>>{
+             [&] { w._load_file_path(other); }, [&] { w.open_paths({other}); },
+             [&] {
+                 prompter_->open_files.enqueue({other});
+                 w.open_file();
+             }}) {
+        w.editorTabs->setCurrentIndex(1);
+        open();
+        QCOMPARE(w.editorTabs->count(), 2);
+        QCOMPARE(*w.current_file_path, a);
+        QCOMPARE(w.editorTabs->currentIndex(), 0);
+        QCOMPARE(shown(0, 1), u"edited"_s);
+        QVERIFY(w.is_modified(a));
+    }
+}
+
+void TestDocuments::save_as_onto_another_name_of_an_open_table_is_refused()
+{
+    EditorWindow &w = make_window();
+    const QString a = dir_->write(u"a.txt"_s, "id\n1\n");
+    const QString b = dir_->write(u"b.txt"_s, "id\n2\n");
+    QVERIFY(QFile::link(a, dir_->file(u"link.txt"_s)));
+    w._load_file_path(a);
+    w._load_file_path(b);
+    prompter_->save_files.enqueue(dir_->file(u"link.txt"_s));
+    w.save_file_as();
+    QCOMPARE(
+        prompter_->shown.last().summary(),
+        u"warn: Save Error | a.txt is open in another tab. Close that tab first or choose another name."_s);
+    QCOMPARE(read_bytes(a), QByteArray("id\n1\n"));
+    QCOMPARE(*w.current_file_path, b);
+    QCOMPARE(w.editorTabs->count(), 2);
 }
 
 void TestDocuments::save_without_document_asks_for_a_name()

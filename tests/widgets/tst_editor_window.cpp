@@ -445,7 +445,7 @@ void TestEditorWindow::closing_tabs()
     // A modified tab that is not current: saved when the question is answered so, the current
     // document stays.
     w.editorTabs->setCurrentIndex(0);
-    auto *b_view = qobject_cast<CleanTableView *>(w.editorTabs->widget(1));
+    CleanTableView *b_view = w._view_at(1);
     b_view->model()->setData(b_view->model()->index(0, 0), u"changed"_s);
     prompter_->unsaved.enqueue(Prompter::UnsavedAnswer::Save);
     w.on_tab_close(1);

@@ -68,6 +68,7 @@ private slots:
     void pane_rows_line_up_with_the_grid_data();
     void pane_rows_line_up_with_the_grid();
     void shown_grid_takes_the_focus();
+    void table_without_rows_gets_a_row_data();
     void table_without_rows_gets_a_row();
 
 private:
@@ -351,7 +352,7 @@ void TestGridNavigation::shown_grid_takes_the_focus()
     w.tableView->setCurrentIndex(fixture_->cell(0, 0));
 
     // Back to the first tab: its grid takes the keys, at its own current cell.
-    CleanTableView *a = qobject_cast<CleanTableView *>(w.editorTabs->widget(0));
+    CleanTableView *a = w._view_at(0);
     a->setCurrentIndex(a->model()->index(1, 0));
     w.workspaceTree->setFocus();
     w.editorTabs->setCurrentIndex(0);
@@ -361,8 +362,20 @@ void TestGridNavigation::shown_grid_takes_the_focus()
     QCOMPARE(cell_name(a->currentIndex()), u"0,0"_s);
 }
 
+void TestGridNavigation::table_without_rows_gets_a_row_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("rows"); // 0: the entry asks for no number
+    QTest::newRow("row above") << u"Insert Row &Above"_s << 0;
+    QTest::newRow("row below") << u"Insert Row &Below"_s << 0;
+    QTest::newRow("rows above") << u"Insert &Rows Above…"_s << 3;
+    QTest::newRow("rows below") << u"Insert R&ows Below…"_s << 2;
+}
+
 void TestGridNavigation::table_without_rows_gets_a_row()
 {
+    QFETCH(QString, entry);
+    QFETCH(int, rows);
     EditorWindow &w = *fixture_->window;
     CleanTableView *view = open("a\tb\n1\t2\n");
     QVERIFY(view);
@@ -371,14 +384,18 @@ void TestGridNavigation::table_without_rows_gets_a_row()
     w.delete_row();
     QCOMPARE(w.grid_model()->rowCount(), 0);
     std::unique_ptr<QMenu> menu = view->_build_context_menu(QModelIndex());
-    QAction *insert = find_menu_action(menu.get(), u"Insert Row &Above"_s);
+    QAction *insert = find_menu_action(menu.get(), entry);
     QVERIFY(insert);
     QVERIFY(insert->isEnabled());
+    if (rows > 0)
+        fixture_->prompter->ints.enqueue(rows);
     insert->trigger();
-    QCOMPARE(w.grid_model()->rowCount(), 1);
+    const int expected = std::max(rows, 1);
+    QCOMPARE(w.grid_model()->rowCount(), expected);
     QCOMPARE(cell_name(view->currentIndex()), u"0,0"_s);
     w.save_file();
-    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)), QByteArray("a\tb\r\n\t\r\n"));
+    QCOMPARE(read_bytes(fixture_->dir->file(u"t.txt"_s)),
+             "a\tb\r\n" + QByteArray("\t\r\n").repeated(expected));
 }
 
 QTEST_MAIN(TestGridNavigation)

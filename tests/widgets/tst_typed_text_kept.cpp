@@ -2,6 +2,7 @@
 // replacing a document writes it into its cell first and then decides, so it is saved or asked about,
 // never dropped. A document whose file is gone holds the only copy of its table and counts as changed.
 
+#include "document_page.h"
 #include "fault_injector.h"
 #include "window_fixture.h"
 
@@ -36,7 +37,7 @@ private slots:
 
     void typed_text_reaches_the_file_data();
     void typed_text_reaches_the_file();
-    void outside_change_asks_with_the_typed_text();
+    void outside_change_leaves_the_typed_text();
     void deleted_file_counts_as_changed_data();
     void deleted_file_counts_as_changed();
 
@@ -125,20 +126,28 @@ void TestTypedTextKept::typed_text_reaches_the_file()
     QCOMPARE(read_bytes(fixture_->dir->file(u"a.txt"_s)), QByteArray("x\ty\r\nZZZ\t2\r\n"));
 }
 
-void TestTypedTextKept::outside_change_asks_with_the_typed_text()
+void TestTypedTextKept::outside_change_leaves_the_typed_text()
 {
     type_into_a(u"ZZZ"_s);
     EditorWindow &w = *fixture_->window;
     const QString a = fixture_->dir->file(u"a.txt"_s);
-    fixture_->prompter->yes_no.enqueue(false); // keep the edits
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    DiskChangeBar *bar = DocumentPage::of(w.tableView)->bar();
     QVERIFY(write_from_another_process(a, "x\ty\noutside\t4\n"));
-    QTRY_VERIFY_WITH_TIMEOUT(!fixture_->prompter->shown.isEmpty(), 5000);
-    QCOMPARE(fixture_->prompter->summaries(),
-             QStringList{u"ask_yes_no: File Changed | “a.txt” was changed by another program, and it has "
-                         u"unsaved changes here.\n\nReload it and discard your changes?"_s});
-    QCOMPARE(w.grid_text(0, 0), std::optional(u"ZZZ"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 5000);
+    // Nothing asked, nothing written or dropped: the editor still holds the text and the keys.
+    QVERIFY(fixture_->prompter->shown.isEmpty());
+    QVERIFY(w.tableView->is_editing());
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editor->text(), u"ZZZ"_s);
+    QTest::keyClicks(editor, u"y"_s);
+    QCOMPARE(editor->text(), u"ZZZy"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(w.grid_text(0, 0), std::optional(u"ZZZy"_s));
     QVERIFY(w.is_modified(a));
     QCOMPARE(w.undo_stack().undo_stack.size(), 1);
+    QVERIFY(bar->isVisible());
 }
 
 void TestTypedTextKept::deleted_file_counts_as_changed_data()
@@ -159,7 +168,7 @@ void TestTypedTextKept::deleted_file_counts_as_changed()
     const QString a = fixture_->dir->file(u"a.txt"_s);
     QVERIFY(QFile::remove(a));
     if (wait_for_report) {
-        QTRY_VERIFY_WITH_TIMEOUT(!fixture_->prompter->shown.isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.disk_state(a), EditorWindow::DiskState::Missing, 5000);
         QVERIFY(w.is_modified(a));
     }
     fixture_->prompter->unsaved.enqueue(Answer::Save);

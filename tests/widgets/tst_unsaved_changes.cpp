@@ -1,11 +1,14 @@
 // Unsaved changes and files changed by other programs: the marks on tabs and in the status bar, the
-// questions before a tab or the window closes, and reloading, warning and reporting outside changes.
+// questions before a tab or the window closes, and the bar that tells of changes other programs made.
 
+#include "document_page.h"
 #include "fault_injector.h"
 #include "window_fixture.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -30,8 +33,12 @@ private slots:
     void closing_the_window();
     void outside_change_data();
     void outside_change();
+    void same_bytes_show_nothing_data();
+    void same_bytes_show_nothing();
+    void saving_over_an_outside_change_asks_once_data();
+    void saving_over_an_outside_change_asks_once();
     void own_save_is_not_reported();
-    void deleted_file_reported_once();
+    void deleted_file_shows_in_the_bar();
 
 private:
     EditorWindow &window() { return *fixture_->window; }
@@ -235,81 +242,184 @@ void TestUnsavedChanges::closing_the_window()
     QCOMPARE(read_bytes(fixture_->dir->file(u"a.txt"_s)), a_file);
 }
 
+// What the other program does to b.txt, and what the user then does with the bar.
 void TestUnsavedChanges::outside_change_data()
 {
     QTest::addColumn<bool>("modified");
-    QTest::addColumn<bool>("reload");
-    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer"); // "reload", "reload, keep edits", "keep"
+    QTest::addColumn<QStringList>("questions");
     QTest::addColumn<QString>("cell");
-    const QString plain =
-        u"ask_yes_no: File Changed | “b.txt” was changed by another program.\n\nReload it?"_s;
-    const QString with_edits =
-        u"ask_yes_no: File Changed | “b.txt” was changed by another program, and it has unsaved "
-        u"changes here.\n\nReload it and discard your changes?"_s;
-    QTest::newRow("unmodified, reload") << false << true << plain << u"outside"_s;
-    QTest::newRow("unmodified, keep") << false << false << plain << u"3"_s;
-    QTest::newRow("modified, reload discards the edits") << true << true << with_edits << u"outside"_s;
-    QTest::newRow("modified, keep the edits") << true << false << with_edits << u"9"_s;
+    QTest::addColumn<bool>("still_modified");
+    const QString discard =
+        u"ask_yes_no: Reload | Reload “b.txt” from its file and discard your unsaved changes?"_s;
+    QTest::newRow("unmodified, reload") << false << u"reload"_s << QStringList{} << u"outside"_s << false;
+    QTest::newRow("unmodified, keep mine") << false << u"keep"_s << QStringList{} << u"3"_s << true;
+    QTest::newRow("modified, reload discards the edits")
+        << true << u"reload"_s << QStringList{discard} << u"outside"_s << false;
+    QTest::newRow("modified, reload refused")
+        << true << u"reload, keep edits"_s << QStringList{discard} << u"9"_s << true;
+    QTest::newRow("modified, keep mine") << true << u"keep"_s << QStringList{} << u"9"_s << true;
 }
 
 void TestUnsavedChanges::outside_change()
 {
     QFETCH(bool, modified);
-    QFETCH(bool, reload);
-    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, questions);
     QFETCH(QString, cell);
+    QFETCH(bool, still_modified);
     open_two();
     EditorWindow &w = window();
     const QString b = fixture_->dir->file(u"b.txt"_s);
     if (modified)
         edit(0, 0, u"9"_s);
-    fixture_->prompter->yes_no.enqueue(reload);
+    DiskChangeBar *bar = DocumentPage::of(w.tableView)->bar();
+    QVERIFY(!bar->isVisible());
     QVERIFY(write_from_another_process(b, "p\tq\noutside\t4\nmore\t5\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->summaries(), QStringList{question}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 5000);
+    // The bar asks nothing and leaves the document as it was until it is answered.
+    QCOMPARE(bar->message->text(), u"b.txt was changed by another program."_s);
+    QVERIFY(fixture_->prompter->shown.isEmpty());
+    QCOMPARE(w.grid_text(0, 0), std::optional(modified ? u"9"_s : u"3"_s));
+    QCOMPARE(w.disk_state(b), EditorWindow::DiskState::Changed);
+
+    fixture_->prompter->yes_no.enqueue(answer == u"reload"_s);
+    QTest::mouseClick(answer == u"keep"_s ? bar->keep_button : bar->reload_button, Qt::LeftButton);
+    QCOMPARE(fixture_->prompter->summaries(), questions);
     QCOMPARE(w.grid_text(0, 0), std::optional(cell));
-    QCOMPARE(w.is_modified(b), modified && !reload);
-    if (reload) {
+    QCOMPARE(w.is_modified(b), still_modified);
+    QCOMPARE(bar->isVisible(), answer == u"reload, keep edits"_s);
+    if (cell == u"outside"_s) {
         QCOMPARE(w.data_frame->row_count(), 2);
         QVERIFY(w.undo_stack().undo_stack.isEmpty());
     }
-    // That state of the file is dealt with: nothing more is asked about it.
-    QTest::qWait(500);
+    if (!still_modified)
+        return;
+    // Kept: closing the tab asks about the changes, and keeping them leaves the tab open.
+    fixture_->prompter->shown.clear();
+    fixture_->prompter->unsaved.enqueue(Answer::Cancel);
+    w.close_current_tab();
     QCOMPARE(fixture_->prompter->shown.size(), 1);
+    QCOMPARE(fixture_->prompter->shown.first().kind, u"ask_unsaved_changes"_s);
+    QCOMPARE(w.editorTabs->count(), 2);
+}
+
+void TestUnsavedChanges::same_bytes_show_nothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("new time stamp") << u"touch"_s;
+    QTest::newRow("same bytes written again") << u"rewrite"_s;
+    QTest::newRow("same bytes under a new inode") << u"replace"_s;
+}
+
+void TestUnsavedChanges::same_bytes_show_nothing()
+{
+    QFETCH(QString, how);
+    open_two();
+    EditorWindow &w = window();
+    const QString b = fixture_->dir->file(u"b.txt"_s);
+    const QByteArray bytes = read_bytes(b);
+    QSignalSpy checked(&w, &EditorWindow::outside_changes_checked);
+    if (how == u"touch"_s) {
+        QFile file(b);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    } else if (how == u"rewrite"_s) {
+        QVERIFY(write_from_another_process(b, bytes));
+    } else {
+        write_bytes(b + u".new"_s, bytes);
+        QVERIFY(QFile::remove(b));
+        QVERIFY(QFile::rename(b + u".new"_s, b));
+    }
+    QVERIFY(checked.wait(5000));
+    QCOMPARE(w.disk_state(b), EditorWindow::DiskState::Same);
+    QVERIFY(!DocumentPage::of(w.tableView)->bar()->isVisible());
+    QVERIFY(fixture_->prompter->shown.isEmpty());
+    QVERIFY(!w.is_modified(b));
+
+    // A real change afterwards is still told.
+    QVERIFY(write_from_another_process(b, "p\tq\n5\t6\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.disk_state(b), EditorWindow::DiskState::Changed, 5000);
+}
+
+void TestUnsavedChanges::saving_over_an_outside_change_asks_once_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite") << true;
+    QTest::newRow("keep the other program's file") << false;
+}
+
+void TestUnsavedChanges::saving_over_an_outside_change_asks_once()
+{
+    QFETCH(bool, overwrite);
+    open_two();
+    EditorWindow &w = window();
+    const QString b = fixture_->dir->file(u"b.txt"_s);
+    edit(0, 0, u"9"_s);
+    QVERIFY(write_from_another_process(b, "p\tq\noutside\t4\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.disk_state(b), EditorWindow::DiskState::Changed, 5000);
+
+    fixture_->prompter->yes_no.enqueue(overwrite);
+    w.save_file();
+    QCOMPARE(fixture_->prompter->summaries(),
+             QStringList{u"ask_yes_no: File Changed | “b.txt” was changed by another program.\n\nSave anyway "
+                         u"and replace its version with yours?"_s});
+    QCOMPARE(read_bytes(b), overwrite ? QByteArray("p\tq\r\n9\t4\r\n") : QByteArray("p\tq\noutside\t4\n"));
+    QCOMPARE(w.is_modified(b), !overwrite);
+    QCOMPARE(DocumentPage::of(w.tableView)->bar()->isVisible(), !overwrite);
+    if (!overwrite)
+        return;
+    // Answered: the next save asks nothing.
+    edit(0, 0, u"8"_s);
+    w.save_file();
+    QCOMPARE(fixture_->prompter->shown.size(), 1);
+    QCOMPARE(read_bytes(b), QByteArray("p\tq\r\n8\t4\r\n"));
 }
 
 void TestUnsavedChanges::own_save_is_not_reported()
 {
     open_two();
     EditorWindow &w = window();
+    QSignalSpy checked(&w, &EditorWindow::outside_changes_checked);
     edit(0, 0, u"9"_s);
     w.save_file();
     w.editorTabs->setCurrentIndex(0);
     edit(0, 0, u"8"_s);
     w.save_file();
-    QTest::qWait(600);
+    // The saves replaced both files, which the watcher reports; the look at them finds the editor's own.
+    QVERIFY(checked.wait(5000));
     QCOMPARE(fixture_->prompter->summaries(), QStringList());
+    for (int tab = 0; tab < 2; ++tab) {
+        QVERIFY(!DocumentPage::of(w._view_at(tab))->bar()->isVisible());
+        QCOMPARE(w.disk_state(w._tabs.key(w._view_at(tab))), EditorWindow::DiskState::Same);
+    }
 }
 
-void TestUnsavedChanges::deleted_file_reported_once()
+void TestUnsavedChanges::deleted_file_shows_in_the_bar()
 {
     open_two();
     EditorWindow &w = window();
     const QString b = fixture_->dir->file(u"b.txt"_s);
-    const QString report =
-        u"warn: File Deleted | “b.txt” was deleted or moved by another program. Saving it will create it again."_s;
+    DiskChangeBar *bar = DocumentPage::of(w.tableView)->bar();
     QVERIFY(QFile::remove(b));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->summaries(), QStringList{report}, 5000);
-    edit(0, 0, u"9"_s);
-    QTest::qWait(500);
-    QCOMPARE(fixture_->prompter->shown.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 5000);
+    QCOMPARE(bar->message->text(),
+             u"b.txt was deleted or moved by another program. Saving it will create it again."_s);
+    QVERIFY(!bar->reload_button->isVisible());
+    QVERIFY(w.is_modified(b));
+    QVERIFY(fixture_->prompter->shown.isEmpty());
 
+    edit(0, 0, u"9"_s);
     w.save_file();
     QCOMPARE(read_bytes(b), QByteArray("p\tq\r\n9\t4\r\n"));
-    QTest::qWait(500);
-    QCOMPARE(fixture_->prompter->shown.size(), 1);
-    // Gone again after the save brought it back: reported again.
+    QVERIFY(fixture_->prompter->shown.isEmpty());
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!w.is_modified(b));
+    // Gone again after the save brought it back: told again.
     QVERIFY(QFile::remove(b));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture_->prompter->shown.size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 5000);
+    QVERIFY(fixture_->prompter->shown.isEmpty());
 }
 
 QTEST_MAIN(TestUnsavedChanges)

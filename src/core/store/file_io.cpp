@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
@@ -208,6 +209,40 @@ FileBytes read_file_bytes(const QString &path)
     ops.close(fd);
     bytes.truncate(size);
     return {std::move(bytes), {}};
+}
+
+std::optional<quint64> file_content_digest(const QString &path)
+{
+    FileOps &ops = file_ops();
+    QString error;
+    struct stat status;
+    const int fd = open_regular(path, error, status);
+    if (fd < 0)
+        return std::nullopt;
+    // Hashed a whole buffer at a time, whatever each read brings, so the same bytes always give the
+    // same digest; chained through the seed, and ended with the size.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    size_t digest = 0x6d6f7276616e65;
+    quint64 size = 0;
+    for (bool end = false; !end;) {
+        qsizetype filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t got = ops.read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+            if (got < 0) {
+                ops.close(fd);
+                return std::nullopt;
+            }
+            if (got == 0) {
+                end = true;
+                break;
+            }
+            filled += got;
+        }
+        digest = qHashBits(buffer.constData(), size_t(filled), digest);
+        size += quint64(filled);
+    }
+    ops.close(fd);
+    return quint64(qHashMulti(digest, size));
 }
 
 std::optional<QString> write_all(int fd, QByteArrayView bytes, const QString &path)

@@ -30,6 +30,13 @@ struct FileBytes {
 };
 FileBytes read_file_bytes(const QString &path);
 
+/**
+ * A digest of the whole content of the file at `path`, which tells two contents apart whatever their
+ * time stamps (not made to withstand contents crafted to collide); no value when it cannot be read or
+ * is no regular file. Fast enough to take after every read and save: a few milliseconds for 60 MB.
+ */
+std::optional<quint64> file_content_digest(const QString &path);
+
 /** Why a file's content could not be replaced. */
 struct WriteFailure {
     QString reason;
