@@ -430,7 +430,7 @@ void TestColumnColorsGrid::colour_shows_in_another_file_after_tab_switch()
     first->set_column_color_for_index(0, u"#FFCDD2"_s);
     QCOMPARE(map_text(first->_column_color_map), u"0=#ffcdd2"_s);
     QVERIFY(other->_column_color_map.isEmpty());
-    w.editorTabs->setCurrentWidget(other);
+    w._show_tab_of(other);
     QCOMPARE(map_text(other->_column_color_map), u"1=#ffcdd2"_s);
 }
 
