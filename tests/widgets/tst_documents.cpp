@@ -38,10 +38,10 @@ private slots:
     void failed_saves_keep_the_backups_data();
     void failed_saves_keep_the_backups();
     void save_as_moves_the_document();
+    void save_as_onto_an_open_tab_is_refused_data();
     void save_as_onto_an_open_tab_is_refused();
     void one_file_has_one_tab_data();
     void one_file_has_one_tab();
-    void save_as_onto_another_name_of_an_open_table_is_refused();
     void save_without_document_asks_for_a_name();
     void undo_keeps_the_last_ten();
     void new_edit_empties_redo();
@@ -297,20 +297,32 @@ void TestDocuments::save_as_moves_the_document()
     QCOMPARE(read_bytes(other), QByteArray("id\r\n4\r\n"));
 }
 
+void TestDocuments::save_as_onto_an_open_tab_is_refused_data()
+{
+    QTest::addColumn<QString>("chosen"); // the name chosen for b.txt's table, a.txt being open
+    QTest::newRow("its own name") << u"a.txt"_s;
+    QTest::newRow("a link to it") << u"link.txt"_s;
+    QTest::newRow("through the directory's parent") << u"sub/../a.txt"_s;
+}
+
 void TestDocuments::save_as_onto_an_open_tab_is_refused()
 {
+    QFETCH(QString, chosen);
     EditorWindow &w = make_window();
     const QString a = dir_->write(u"a.txt"_s, "id\n1\n");
     const QString b = dir_->write(u"b.txt"_s, "id\n2\n");
+    QVERIFY(QFile::link(a, dir_->file(u"link.txt"_s)));
+    QVERIFY(QDir(dir_->path()).mkdir(u"sub"_s));
     w._load_file_path(a);
     w._load_file_path(b);
-    prompter_->save_files.enqueue(a);
+    prompter_->save_files.enqueue(dir_->file(chosen));
     w.save_file_as();
     QCOMPARE(
         prompter_->shown.last().summary(),
         u"warn: Save Error | a.txt is open in another tab. Close that tab first or choose another name."_s);
     QCOMPARE(read_bytes(a), QByteArray("id\n1\n"));
     QCOMPARE(*w.current_file_path, b);
+    QCOMPARE(w.editorTabs->count(), 2);
     QCOMPARE(w.editorTabs->tabText(1), u"b.txt"_s);
     QVERIFY(backups().isEmpty());
 }
@@ -368,24 +380,6 @@ void TestDocuments::one_file_has_one_tab()
         QCOMPARE(shown(0, 1), u"edited"_s);
         QVERIFY(w.is_modified(a));
     }
-}
-
-void TestDocuments::save_as_onto_another_name_of_an_open_table_is_refused()
-{
-    EditorWindow &w = make_window();
-    const QString a = dir_->write(u"a.txt"_s, "id\n1\n");
-    const QString b = dir_->write(u"b.txt"_s, "id\n2\n");
-    QVERIFY(QFile::link(a, dir_->file(u"link.txt"_s)));
-    w._load_file_path(a);
-    w._load_file_path(b);
-    prompter_->save_files.enqueue(dir_->file(u"link.txt"_s));
-    w.save_file_as();
-    QCOMPARE(
-        prompter_->shown.last().summary(),
-        u"warn: Save Error | a.txt is open in another tab. Close that tab first or choose another name."_s);
-    QCOMPARE(read_bytes(a), QByteArray("id\n1\n"));
-    QCOMPARE(*w.current_file_path, b);
-    QCOMPARE(w.editorTabs->count(), 2);
 }
 
 void TestDocuments::save_without_document_asks_for_a_name()
