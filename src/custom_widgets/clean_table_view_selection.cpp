@@ -14,6 +14,31 @@
 
 #include <algorithm>
 
+namespace {
+
+// Where a view's scroll bars stand, to put them back: a new current cell scrolls the view to it on its
+// own, which a cell already in sight in a frozen pane must not do.
+class ScrollPosition {
+public:
+    explicit ScrollPosition(const QAbstractScrollArea *area)
+        : area_(area), horizontal_(area->horizontalScrollBar()->value()),
+          vertical_(area->verticalScrollBar()->value())
+    {
+    }
+    void restore() const
+    {
+        area_->horizontalScrollBar()->setValue(horizontal_);
+        area_->verticalScrollBar()->setValue(vertical_);
+    }
+
+private:
+    const QAbstractScrollArea *area_;
+    int horizontal_;
+    int vertical_;
+};
+
+} // namespace
+
 std::optional<QAbstractItemView::CursorAction> CleanTableView::_navigation_action(int key)
 {
     switch (key) {
@@ -131,10 +156,7 @@ void CleanTableView::_move_to(const QModelIndex &to, bool extend, bool scroll)
     QItemSelectionModel *selection = selectionModel();
     if (!selection || !to.isValid())
         return;
-    // A new current cell scrolls the view to it on its own; a cell in sight in a pane must not pull the
-    // grid back to column A or row 1.
-    const int horizontal = horizontalScrollBar()->value();
-    const int vertical = verticalScrollBar()->value();
+    const ScrollPosition before(this);
     if (extend && _anchor.isValid()) {
         const QScopedValueRollback hold(_holding_anchor, true);
         selection->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
@@ -143,12 +165,10 @@ void CleanTableView::_move_to(const QModelIndex &to, bool extend, bool scroll)
         selection->setCurrentIndex(to, QItemSelectionModel::ClearAndSelect);
         _anchor = to;
     }
-    if (scroll) {
+    if (scroll)
         scrollTo(to);
-    } else {
-        horizontalScrollBar()->setValue(horizontal);
-        verticalScrollBar()->setValue(vertical);
-    }
+    else
+        before.restore(); // not pulled back to column A or row 1
 }
 
 bool CleanTableView::_handle_navigation_key(QKeyEvent *event)
@@ -273,16 +293,13 @@ void CleanTableView::_drag_selection_to(const QPoint &global)
     const QModelIndex index = _cell_at_global(global, &in_pane);
     if (!index.isValid() || !_anchor.isValid() || !selectionModel())
         return;
-    const int horizontal = horizontalScrollBar()->value();
-    const int vertical = verticalScrollBar()->value();
+    const ScrollPosition before(this);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     _select_block(_anchor, index);
-    if (in_pane) {
-        horizontalScrollBar()->setValue(horizontal);
-        verticalScrollBar()->setValue(vertical);
-    } else {
+    if (in_pane)
+        before.restore();
+    else
         scrollTo(index);
-    }
 }
 
 bool CleanTableView::_pane_mouse_event(OverlayTableView *pane, QMouseEvent *event)
@@ -307,11 +324,9 @@ bool CleanTableView::_pane_mouse_event(OverlayTableView *pane, QMouseEvent *even
         if (event->modifiers().testFlag(Qt::ShiftModifier) && _anchor.isValid()) {
             _move_to(index, true, false);
         } else if (event->modifiers().testFlag(Qt::ControlModifier)) {
-            const int horizontal = horizontalScrollBar()->value();
-            const int vertical = verticalScrollBar()->value();
+            const ScrollPosition before(this);
             selection->setCurrentIndex(index, QItemSelectionModel::Toggle);
-            horizontalScrollBar()->setValue(horizontal);
-            verticalScrollBar()->setValue(vertical);
+            before.restore();
             _anchor = index;
             return true;
         } else {

@@ -544,10 +544,11 @@ private:
      * it could not be taken.
      */
     QHash<QString, std::optional<quint64>> disk_digests_;
-    /** Takes `stamp` as the state of the file at `path` the editor knows, with its content's digest. */
-    void _remember_disk_content(const QString &path, const FileStamp &stamp);
-    /** Whether the file at `path`, now at `now`, holds the bytes last known there. */
-    bool _holds_known_content(const QString &path, const FileStamp &now);
+    /**
+     * Takes `stamp` as the state of the file at `path` the editor knows, with its content's digest, which
+     * it gives: none when there is no file or it changed again while it was read.
+     */
+    std::optional<quint64> _remember_disk_content(const QString &path, const FileStamp &stamp);
     void _set_disk_state(const QString &path, DiskState state);
     void _connect_disk_change_bar(DiskChangeBar *bar, CleanTableView *view);
     /** Gathers the several reports one outside write gives into one look. */

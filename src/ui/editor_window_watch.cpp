@@ -50,7 +50,7 @@ void EditorWindow::_watch_document(const QString &path)
         file_watcher_.addPath(path);
 }
 
-void EditorWindow::_remember_disk_content(const QString &path, const FileStamp &stamp)
+std::optional<quint64> EditorWindow::_remember_disk_content(const QString &path, const FileStamp &stamp)
 {
     known_stamps_.insert(path, stamp);
     // Read back once more, from the system's cache after a read or save, so a touch can be told apart from a
@@ -59,6 +59,7 @@ void EditorWindow::_remember_disk_content(const QString &path, const FileStamp &
     if (digest && file_stamp(path) != stamp)
         digest.reset();
     disk_digests_.insert(path, digest);
+    return digest;
 }
 
 void EditorWindow::_unwatch_document(const QString &path)
@@ -75,13 +76,6 @@ void EditorWindow::_unwatch_document(const QString &path)
                     [&](const QString &other) { return QFileInfo(other).absolutePath() == directory; });
     if (!still_needed && file_watcher_.directories().contains(directory))
         file_watcher_.removePath(directory);
-}
-
-bool EditorWindow::_holds_known_content(const QString &path, const FileStamp &now)
-{
-    const FileStamp known = known_stamps_.value(path);
-    const std::optional<quint64> before = disk_digests_.value(path);
-    return known.exists && known.size == now.size && before && file_content_digest(path) == before;
 }
 
 void EditorWindow::_check_outside_changes()
@@ -106,12 +100,12 @@ void EditorWindow::_check_outside_changes()
             continue;
         }
         // A new time stamp alone, or the same bytes written again, changes nothing the user needs to know.
-        const bool same = _holds_known_content(path, now);
-        _remember_disk_content(path, now);
-        if (!same)
+        // The file is read once, for the digest it keeps from now on.
+        const bool existed = known_stamps_.value(path).exists;
+        const std::optional<quint64> before = disk_digests_.value(path);
+        const std::optional<quint64> after = _remember_disk_content(path, now);
+        if (!existed || !before || after != before)
             _set_disk_state(path, DiskState::Changed);
-        else if (disk_state(path) == DiskState::Missing)
-            _set_disk_state(path, DiskState::Same);
     }
     emit outside_changes_checked();
 }
