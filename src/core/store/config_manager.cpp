@@ -1,11 +1,6 @@
 #include "config_manager.h"
 
-#include "file_ops.h"
 #include "json_text.h"
-
-#include <QFile>
-
-#include <cerrno>
 
 namespace {
 
@@ -31,33 +26,7 @@ const ordered_json &prefilled_settings()
 
 const std::string settings_member = "settings";
 
-// The file's stamp now; no value when its status cannot be taken, which forbids reusing any read.
-std::optional<ConfigManager::FileStamp> stamp_of(const QString &path)
-{
-    struct stat status {};
-    if (file_ops().stat(QFile::encodeName(path), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return ConfigManager::FileStamp{};
-        return std::nullopt;
-    }
-    return ConfigManager::FileStamp{true,           status.st_dev,  status.st_ino,
-                                    status.st_size, status.st_mtim, status.st_ctim};
-}
-
-bool same_time(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 } // namespace
-
-bool ConfigManager::FileStamp::operator==(const FileStamp &other) const
-{
-    if (exists != other.exists)
-        return false;
-    return !exists || (device == other.device && inode == other.inode && size == other.size &&
-                       same_time(modified, other.modified) && same_time(changed, other.changed));
-}
 
 ConfigManager::ConfigManager(QString config_path) : config_path_(std::move(config_path))
 {
@@ -122,9 +91,10 @@ ordered_json ConfigManager::_load_config_unlocked() const
 const ordered_json &ConfigManager::_current_config_unlocked()
 {
     // The stamp is taken before the read: a write that lands during the read leaves another stamp
-    // behind, so the next read parses the file again instead of keeping a mixed view.
-    const std::optional<FileStamp> stamp = stamp_of(config_path_);
-    if (!stamp || !read_stamp_ || !(*stamp == *read_stamp_)) {
+    // behind, so the next read parses the file again instead of keeping a mixed view. A stamp that
+    // cannot be taken forbids reusing any read.
+    const std::optional<FileStamp> stamp = read_file_stamp(config_path_);
+    if (!stamp || !read_stamp_ || *stamp != *read_stamp_) {
         read_document_ = _load_config_unlocked();
         read_stamp_ = stamp;
     }

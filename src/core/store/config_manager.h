@@ -1,14 +1,13 @@
 #pragma once
 
+#include "file_stamp.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <mutex>
 #include <optional>
-
-#include <ctime>
-#include <sys/types.h>
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -48,17 +47,6 @@ public:
     const QString &config_path() const { return config_path_; }
     /** The instance's copy of the document, as taken at construction or at the last write. */
     const ordered_json &config() const { return config_; }
-
-    /** What identifies one content of the file: no two writes leave the same stamp behind. */
-    struct FileStamp {
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const FileStamp &other) const;
-    };
 
 private:
     // All expect lock_ to be held. It is not recursive: nothing that holds it may call a public member.
