@@ -216,6 +216,12 @@ bool fill_chunk(FileChunk &chunk, const ChunkCells &cells, qsizetype rows,
 {
     const size_t width = text_bytes.size();
     const bool want_values = !cells.kinds.empty();
+    // Room for all the columns at once: a very wide table's columns, grown one at a time, would take
+    // twice their room while they move.
+    if (want_values)
+        chunk.values.reserve(width);
+    if (cells.file_texts)
+        chunk.texts.reserve(width);
     for (size_t c = 0; c < width; ++c) {
         if (want_values) {
             chunk.values.emplace_back(cells.kinds[c]);

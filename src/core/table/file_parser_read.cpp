@@ -46,6 +46,15 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
     for (size_t i = 0; i < fields.size(); ++i)
         names.append(fields[i].empty() ? u"Unnamed: %1"_s.arg(i) : decoded_field(fields[i], encoding));
 
+    // Most headers repeat no name: telling that takes one set of the names, and the renaming below two.
+    {
+        QSet<QString> seen;
+        seen.reserve(names.size());
+        for (const QString &name : std::as_const(names))
+            seen.insert(name);
+        if (seen.size() == names.size())
+            return names;
+    }
     const QSet<QString> header_names(names.cbegin(), names.cend());
     QSet<QString> taken;
     QHash<QString, int> next_suffix;
@@ -67,6 +76,11 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
 
 // Files smaller than this are read by one thread: starting another would cost more than it saves.
 constexpr size_t MIN_CHUNK_BYTES = size_t(1) << 20;
+
+// Every run of lines read on its own builds a whole set of columns, each with room of its own; a run
+// holds at least this many bytes per column, so that a table of very long lines, which has few of
+// them, is not read as several sets of columns taking many times the memory of its text.
+constexpr size_t MIN_CHUNK_BYTES_PER_COLUMN = 256;
 
 // The first line that is not blank, the text after it, and its line number.
 struct HeaderLine {
@@ -119,8 +133,9 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     const qsizetype width = qsizetype(header_fields.size());
 
     const bool want_values = wanted != ReadCells::FileTexts;
+    const size_t chunk_bytes = std::max(MIN_CHUNK_BYTES, size_t(width) * MIN_CHUNK_BYTES_PER_COLUMN);
     std::vector<FileChunk> chunks =
-        chunks_of(header->rest, parallel_part_count(header->rest.size(), MIN_CHUNK_BYTES));
+        chunks_of(header->rest, parallel_part_count(header->rest.size(), chunk_bytes));
 
     // First pass: each chunk's lines, and what each column's fields allow it to be.
     for_each_part(chunks.size(), [&](size_t i) { scan_chunk(chunks[i], width, want_values, cancel); });
@@ -263,6 +278,9 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
         // A table too big for the memory the process may take: what was built so far has been freed on
         // the way out, and the read fails like any other instead of ending the program.
         const QString reason = u"there is not enough memory to read the table (%1 bytes)"_s.arg(info.size());
+        return fail(u"An error occurred: "_s + reason, reason);
+    } catch (const ColumnTextTooLong &e) {
+        const QString reason = QString::fromUtf8(e.what());
         return fail(u"An error occurred: "_s + reason, reason);
     }
     if (cancel_requested(cancel))

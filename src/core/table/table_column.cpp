@@ -21,12 +21,13 @@ template <typename Kind> constexpr bool is_kind(ColumnKind column, const CellVal
             (std::is_same_v<Kind, bool> && column == ColumnKind::Bool));
 }
 
+std::atomic<size_t> column_text_limit{kColumnTextLimit};
+
 quint32 checked_end(size_t end)
 {
-    // One column's texts beyond 4 GiB cannot be addressed: the table is too big, like one that does
-    // not fit in memory.
-    if (end > std::numeric_limits<quint32>::max())
-        throw std::bad_alloc();
+    // One column's texts beyond the limit cannot be addressed.
+    if (end > column_text_limit.load(std::memory_order_relaxed))
+        throw ColumnTextTooLong();
     return quint32(end);
 }
 
@@ -76,6 +77,38 @@ void append_utf8_of(QStringView text, std::string &out)
 
 } // namespace
 
+size_t set_column_text_limit(size_t bytes)
+{
+    return column_text_limit.exchange(std::min(bytes, kColumnTextLimit));
+}
+
+void TableColumn::check_text_room(size_t more) const
+{
+    const size_t limit = column_text_limit.load(std::memory_order_relaxed);
+    const size_t held = bytes_.size() + side_text_bytes_;
+    if (held > limit || more > limit - held)
+        throw ColumnTextTooLong();
+}
+
+void TableColumn::roll_back(const AppendMark &mark) noexcept
+{
+    words_.resize(mark.words);
+    bytes_.resize(mark.bytes);
+    ends_.resize(mark.ends);
+    if (mark.missing_words == 0) {
+        missing_.clear();
+    } else {
+        missing_.resize(mark.missing_words);
+        if (mark.size % 64 != 0)
+            missing_[size_t(mark.size) / 64] &= ~(~quint64(0) << (size_t(mark.size) % 64));
+    }
+    others_.erase(others_.lower_bound(mark.size), others_.end());
+    side_text_bytes_ = mark.side_text_bytes;
+    if (mark.plain_texts)
+        plain_texts_.remember();
+    size_ = mark.size;
+}
+
 TableColumn TableColumn::of_missing(qsizetype rows)
 {
     TableColumn column(ColumnKind::Text);
@@ -109,6 +142,23 @@ CellValue TableColumn::value(qsizetype row) const
 void TableColumn::set(qsizetype row, CellValue value)
 {
     Q_ASSERT(row >= 0 && row < size_);
+    // A text written into a text column waits in the side table until the buffer takes it in. Where the
+    // texts waiting there might take the buffer beyond the limit, the buffer takes them in now, with
+    // this one, or the write is refused.
+    size_t side_bytes = 0;
+    if (const QString *text = std::get_if<QString>(&value); text && kind_ == ColumnKind::Text) {
+        const QByteArray utf8 = text->toUtf8();
+        side_bytes = size_t(utf8.size());
+        const size_t limit = column_text_limit.load(std::memory_order_relaxed);
+        if (bytes_.size() + side_text_bytes_ + side_bytes > limit) {
+            if (text->isEmpty())
+                throw ColumnTextTooLong(); // cannot happen while the column keeps within its limit
+            TextWrites write;
+            write.add(row, *text);
+            rebuild_texts(write);
+            return;
+        }
+    }
     if (!others_.empty())
         others_.erase(row);
     const bool missing = std::holds_alternative<Missing>(value);
@@ -126,6 +176,7 @@ void TableColumn::set(qsizetype row, CellValue value)
         bytes_[size_t(row)] = std::get<bool>(value) ? 1 : 0;
     else {
         others_.insert_or_assign(row, std::move(value));
+        side_text_bytes_ += side_bytes;
         fold_texts_if_many();
     }
 }
@@ -149,6 +200,11 @@ void TableColumn::reserve(qsizetype rows, qsizetype text_bytes)
 }
 
 void TableColumn::append(const CellValue &value)
+{
+    append_or_roll_back([&] { append_value(value); });
+}
+
+void TableColumn::append_value(const CellValue &value)
 {
     // A placeholder of the column's kind, then the value through set(), which knows where it belongs.
     switch (kind_) {
@@ -175,29 +231,55 @@ void TableColumn::append(const CellValue &value)
 
 void TableColumn::append_truth(bool value)
 {
-    bytes_.push_back(value ? 1 : 0);
-    grow();
+    append_or_roll_back([&] {
+        bytes_.push_back(value ? 1 : 0);
+        grow();
+    });
 }
 
 void TableColumn::append_utf8(std::string_view text)
 {
-    plain_texts_.forget();
-    bytes_.append(text);
-    ends_.push_back(checked_end(bytes_.size()));
-    grow();
+    check_text_room(text.size());
+    append_or_roll_back([&] {
+        plain_texts_.forget();
+        bytes_.append(text);
+        ends_.push_back(checked_end(bytes_.size()));
+        grow();
+    });
 }
 
 void TableColumn::append_text(QStringView text)
 {
-    plain_texts_.forget();
-    append_utf8_of(text, bytes_);
-    ends_.push_back(checked_end(bytes_.size()));
-    grow();
+    // The length in UTF-8 is that in UTF-16 for ASCII; other texts are converted first.
+    const char16_t *units = text.utf16();
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        ascii &= units[i] < 0x80;
+    if (!ascii) {
+        const QByteArray utf8 = text.toUtf8();
+        append_utf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+        return;
+    }
+    check_text_room(size_t(text.size()));
+    append_or_roll_back([&] {
+        plain_texts_.forget();
+        append_utf8_of(text, bytes_);
+        ends_.push_back(checked_end(bytes_.size()));
+        grow();
+    });
 }
 
 void TableColumn::append_column(TableColumn &&tail)
 {
     Q_ASSERT(tail.kind_ == kind_);
+    if (kind_ == ColumnKind::Text)
+        check_text_room(tail.bytes_.size() + tail.side_text_bytes_);
+    append_or_roll_back([&] { append_cells_of(tail); });
+    tail = TableColumn(kind_);
+}
+
+void TableColumn::append_cells_of(const TableColumn &tail)
+{
     if (has_irregular_cells() || tail.has_irregular_cells()) {
         for (qsizetype row = 0; row < tail.size_; ++row)
             append(tail.value(row));
@@ -224,7 +306,6 @@ void TableColumn::append_column(TableColumn &&tail)
         }
         size_ += tail.size_;
     }
-    tail = TableColumn(kind_);
 }
 
 bool TableColumn::has_irregular_cells_in(qsizetype first, qsizetype last) const
@@ -303,9 +384,15 @@ void TextWrites::clear()
 
 void TableColumn::set_texts(const TextWrites &cells)
 {
-    if (kind_ == ColumnKind::Text && !cells.empty() && size_t(cells.size()) * 8 >= size_t(size_)) {
-        rebuild_texts(cells);
-        return;
+    if (kind_ == ColumnKind::Text && !cells.empty()) {
+        // Written one at a time, texts that might not all fit would be refused part-way; one pass over
+        // the buffer writes all of them or, beyond the limit, none.
+        const size_t limit = column_text_limit.load(std::memory_order_relaxed);
+        const size_t written = cells.utf8_size();
+        if (size_t(cells.size()) * 8 >= size_t(size_) || bytes_.size() + side_text_bytes_ + written > limit) {
+            rebuild_texts(cells);
+            return;
+        }
     }
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const std::string_view text = cells.utf8(i);
@@ -349,6 +436,7 @@ void TableColumn::rebuild_texts(const TextWrites &cells)
     bytes_ = std::move(bytes);
     ends_ = std::move(ends);
     others_ = std::move(others);
+    side_text_bytes_ = 0; // the side table keeps no text
     plain_texts_.forget();
     missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
 }

@@ -6,10 +6,30 @@
 
 #include <atomic>
 #include <bit>
+#include <limits>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+/**
+ * The most bytes of text (UTF-8) one column holds: where each cell's text ends is kept in 32 bits.
+ * A change that would take a column beyond it is refused with ColumnTextTooLong.
+ */
+inline constexpr size_t kColumnTextLimit = std::numeric_limits<quint32>::max();
+
+/**
+ * Lowers the limit on a column's text below kColumnTextLimit (which it never exceeds), so that tests can
+ * reach it without gigabytes of text; gives the previous limit.
+ */
+size_t set_column_text_limit(size_t bytes);
+
+/** A change refused because a column's text would grow beyond its limit; the column is as it was. */
+class ColumnTextTooLong : public std::length_error {
+public:
+    ColumnTextTooLong() : std::length_error("a column's text cannot exceed 4 GiB") {}
+};
 
 /**
  * Texts to be written into cells of one column, gathered as UTF-8 before they are written, so that a bulk
@@ -27,6 +47,8 @@ public:
         const size_t begin = i == 0 ? 0 : ends_[size_t(i) - 1];
         return std::string_view(bytes_).substr(begin, ends_[size_t(i)] - begin);
     }
+    /** The bytes of all the texts in UTF-8. */
+    size_t utf8_size() const { return bytes_.size(); }
     /** Puts the texts in the order of their rows, which are distinct. */
     void sort_by_row();
     void clear();
@@ -66,6 +88,11 @@ private:
  * column) is kept in a side table, and the cells without a value in a bitmap that exists only while
  * one does, so every cell keeps its exact kind. A text written into a text column goes to the side
  * table too, until enough of them gather to be folded into the buffer.
+ *
+ * A text column's texts, those in its buffer and those in its side table together, stay within the
+ * column text limit: appending, writing a cell and writing many cells refuse a change beyond it with
+ * ColumnTextTooLong before anything changes. An append that throws anything, memory running out
+ * included, leaves the column exactly as it was.
  */
 class TableColumn {
 public:
@@ -128,9 +155,6 @@ public:
      * finds it out, and the column keeps it until a text is written into the buffer.
      */
     const RememberedFact &plain_texts() const { return plain_texts_; }
-    /** The cells holding a value of another kind than the column's, by row. */
-    const std::map<qsizetype, CellValue> &other_cells() const { return others_; }
-
     /** Appends the cells of `tail`, a column of the same kind, leaving it empty. */
     void append_column(TableColumn &&tail);
     /** Inserts `count` cells without a value before `row` (size() appends). */
@@ -145,10 +169,43 @@ public:
     friend bool operator==(const TableColumn &a, const TableColumn &b);
 
 private:
+    /** What an append may change, taken before it, so that a failed append can be undone. */
+    struct AppendMark {
+        qsizetype size;
+        size_t words;
+        size_t bytes;
+        size_t ends;
+        size_t missing_words;
+        size_t side_text_bytes;
+        bool plain_texts;
+    };
+    AppendMark mark() const
+    {
+        return {size_,           words_.size(),    bytes_.size(),       ends_.size(),
+                missing_.size(), side_text_bytes_, plain_texts_.known()};
+    }
+    /** Puts the column back as it was when `mark` was taken, before the cells appended since. */
+    void roll_back(const AppendMark &mark) noexcept;
+    /** Runs `append`, which appends cells; when it throws, the column is put back as it was. */
+    template <typename Append> void append_or_roll_back(const Append &append)
+    {
+        const AppendMark before = mark();
+        try {
+            append();
+        } catch (...) {
+            roll_back(before);
+            throw;
+        }
+    }
+    /** Throws ColumnTextTooLong unless `more` bytes of text fit in the column beside those it holds. */
+    void check_text_room(size_t more) const;
+
     void append_word(quint64 word)
     {
-        words_.push_back(word);
-        grow();
+        append_or_roll_back([&] {
+            words_.push_back(word);
+            grow();
+        });
     }
     /** Counts an appended cell, giving the bitmap, when there is one, a bit for it. */
     void grow()
@@ -157,6 +214,8 @@ private:
         if (!missing_.empty() && missing_.size() * 64 < size_t(size_))
             missing_.push_back(0);
     }
+    void append_value(const CellValue &value);
+    void append_cells_of(const TableColumn &tail);
     void set_missing_bit(qsizetype row, bool missing);
     /** Moves the side table's cells from `first` on by `by` rows; by < 0 drops the `-by` rows before. */
     void move_other_cells(qsizetype first, qsizetype by);
@@ -173,5 +232,8 @@ private:
     std::vector<quint32> ends_;    // Text: where each cell's text ends in bytes_
     std::vector<quint64> missing_; // one bit per cell, set for no value; empty when none is
     std::map<qsizetype, CellValue> others_; // cells of another kind, and texts written into a text column
-    RememberedFact plain_texts_;            // about the texts in bytes_
+    // Text: at least the UTF-8 bytes of the texts in others_, counting every text written there since the
+    // buffer last took them in. With bytes_ it bounds the buffer's size once it takes them in.
+    size_t side_text_bytes_ = 0;
+    RememberedFact plain_texts_; // about the texts in bytes_
 };
