@@ -15,7 +15,9 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,6 +108,8 @@ private slots:
     void save_out_of_memory_leaves_the_file();
     void replacing_a_big_file_lets_it_go_data();
     void replacing_a_big_file_lets_it_go();
+    void slow_disk_keeps_few_parts_in_memory_data();
+    void slow_disk_keeps_few_parts_in_memory();
 };
 
 void TestSafeSaving::refuses_what_is_not_a_regular_file_data()
@@ -449,6 +453,81 @@ void TestSafeSaving::replacing_a_big_file_lets_it_go()
     QCOMPARE(read_bytes(path), rename_fails ? old_bytes : kNew);
     QCOMPARE(entries(dir.path()), QStringList{u"t.txt"_s});
     QTRY_COMPARE(open_descriptors(), descriptors);
+}
+
+void TestSafeSaving::slow_disk_keeps_few_parts_in_memory_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("failing_part"); // the part the sink refuses; -1 for none
+
+    // Parts of at most 2^19 cells: these tables make 8 to 16 of them.
+    QTest::newRow("narrow, many rows") << 4'000'000 << 2 << -1;
+    QTest::newRow("wide, few rows") << 200 << 20'000 << -1;
+    QTest::newRow("sink failing part-way") << 4'000'000 << 2 << 5;
+}
+
+// A sink slower than the encoding, as a slow disk is: the parts made wait for it, at most so many at a
+// time, whatever else the encoding threads could make meanwhile.
+void TestSafeSaving::slow_disk_keeps_few_parts_in_memory()
+{
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, failing_part);
+
+    std::vector<TableColumn> cells;
+    for (int c = 0; c < columns; ++c) {
+        TableColumn column(ColumnKind::Int);
+        column.reserve(rows);
+        for (int r = 0; r < rows; ++r)
+            column.append_whole(qint64(r) * 7 + c);
+        cells.push_back(std::move(column));
+    }
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names.append(u"c%1"_s.arg(c));
+    const TableData table(names, std::move(cells), rows);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t held = 0;
+    size_t most = 0;
+    size_t most_seen = 0;
+    const EncodedPartsWatcher previous = watch_encoded_parts([&](size_t now, size_t limit) {
+        const std::lock_guard lock(mutex);
+        held = now;
+        most = limit;
+        most_seen = std::max(most_seen, now);
+        changed.notify_all();
+    });
+    QByteArray written;
+    int parts = 0;
+    const std::optional<QString> failure = encode_shown_table_to(table, {}, [&](QByteArrayView part) {
+        if (parts++ == 1) {
+            // The first part of rows (after the header): taken only once the encoding has made all it
+            // may ahead of it.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return most > 0 && held == most; });
+        }
+        if (parts - 1 == failing_part)
+            return std::optional<QString>(u"the disk is full"_s);
+        written.append(part);
+        return std::optional<QString>();
+    });
+    watch_encoded_parts(previous);
+
+    qInfo() << "parts handed on:" << parts << "most held:" << most_seen << "of at most" << most;
+    QVERIFY(most > 0);
+    QVERIFY(most_seen <= most);
+    QCOMPARE(most_seen, most);
+    if (failing_part >= 0) {
+        QCOMPARE(failure, std::optional<QString>(u"the disk is full"_s));
+        QCOMPARE(parts, failing_part + 1);
+        return;
+    }
+    QCOMPARE(failure, std::nullopt);
+    QVERIFY(parts > int(most) + 1);
+    QCOMPARE(written, *encode_shown_table(table).bytes);
 }
 
 QTEST_GUILESS_MAIN(TestSafeSaving)

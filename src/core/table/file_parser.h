@@ -79,10 +79,11 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel 
                               ReadCells cells = ReadCells::Values);
 
 /**
- * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents). Refuses
- * texts holding a tab or a line break and characters windows-1252 cannot hold; the file is then left
- * untouched. Prints "File saved successfully to …" or "An error occurred while saving: …", which names
- * `backup_path`, the backup made just before, when a write in place failed part-way.
+ * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents), its texts as
+ * they are stored, through the path save_shown_table takes. Refuses texts holding a tab or a line break
+ * and characters windows-1252 cannot hold; the file is then left untouched. Prints "File saved
+ * successfully to …" or "An error occurred while saving: …", which names `backup_path`, the backup made
+ * just before, when a write in place failed part-way.
  */
 bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path = {});
 
@@ -124,6 +125,9 @@ private:
  */
 EncodeResult encode_shown_table(const TableData &table, const ShownTexts &shown = {});
 
+/** Encodes as encode_table does, handing the bytes to `sink` as encode_shown_table_to does. */
+std::optional<QString> encode_table_to(const TableData &table, const ByteSink &sink);
+
 /**
  * Encodes as encode_shown_table does, handing the bytes to `sink` a part at a time, in order, while later
  * parts are still being made; the reason encoding or the sink failed, if one did.
@@ -132,14 +136,16 @@ std::optional<QString> encode_shown_table_to(const TableData &table, const Shown
                                              const ByteSink &sink);
 
 /**
- * Writes bytes made by encode_table or encode_shown_table as save_txt_file does, with the same printed lines;
- * on failure `failure`, when given, receives the reason the line names.
+ * Watches how many parts of a file encode_shown_table_to holds in memory: called, from any of its
+ * threads, with the number held (being made, made, or being handed to the sink) whenever it changes,
+ * and the most it may hold, which no sink, however slow, makes it exceed. Replaces the previous
+ * watcher, which it gives back; an empty one watches nothing.
  */
-bool save_encoded_table(const EncodeResult &encoded, const QString &file_path,
-                        const QString &backup_path = {}, QString *failure = nullptr);
+using EncodedPartsWatcher = std::function<void(size_t held, size_t most)>;
+EncodedPartsWatcher watch_encoded_parts(EncodedPartsWatcher watcher);
 
 /**
- * Saves the table a grid shows, as save_encoded_table(encode_shown_table(table, shown), …) does, writing
+ * Saves the table a grid shows, the bytes encode_shown_table(table, shown) gives, writing
  * each part of the file while the next is encoded. A table that cannot be written leaves the file as it
  * was and `back_up` uncalled. Otherwise `back_up`, when given, runs once every byte is written and before
  * the file's content is replaced; it gives the path of the backup it made, or the empty text. Memory

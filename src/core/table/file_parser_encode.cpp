@@ -18,6 +18,7 @@
 #include <future>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -463,15 +464,20 @@ Q_NEVER_INLINE bool join_block(std::vector<BlockFields> &fields, qsizetype first
     return true;
 }
 
+// Tables of more columns than this are encoded a cell at a time: each column's room for its fields of a
+// block would take many times the memory of the table's few rows.
+constexpr qsizetype kBlockColumnsAtMost = 2048;
+
 // Encodes rows of a table a block at a time, keeping the room it makes each column's fields in from one
 // block to the next. One per thread.
 class BlockEncoder {
 public:
     BlockEncoder(const TableData &table, TextForm form, const ShownTexts &shown)
         : table_(table), form_(form), shown_(shown),
+          by_block_(table.column_count() > 0 && table.column_count() <= kBlockColumnsAtMost),
           // Blocks of about 32,000 cells keep every column's fields of a block in the processor's caches.
           block_rows_(std::clamp<qsizetype>(32768 / std::max<qsizetype>(1, table.column_count()), 16, 1024)),
-          scratch_(size_t(table.column_count())), fields_(size_t(table.column_count()))
+          scratch_(by_block_ ? size_t(table.column_count()) : 0), fields_(scratch_.size())
     {
         for (FieldScratch &column : scratch_)
             column.ends.resize(size_t(block_rows_));
@@ -482,7 +488,7 @@ public:
     std::optional<QString> encode_rows(qsizetype first, qsizetype last, Output &output)
     {
         const qsizetype columns = table_.column_count();
-        if (columns == 0)
+        if (!by_block_)
             return encode_cells(table_, form_, shown_, first, last, output);
         const ShownText *next_shown = shown_.from_row(first);
         for (qsizetype block = first; block < last; block += block_rows_) {
@@ -516,12 +522,13 @@ public:
     }
 
     /** Whether the texts of `column` were plain in every block encoded. */
-    bool texts_plain(qsizetype column) const { return scratch_[size_t(column)].texts_plain; }
+    bool texts_plain(qsizetype column) const { return by_block_ && scratch_[size_t(column)].texts_plain; }
 
 private:
     const TableData &table_;
     TextForm form_;
     const ShownTexts &shown_;
+    bool by_block_;
     qsizetype block_rows_;
     std::vector<FieldScratch> scratch_;
     std::vector<BlockFields> fields_;
@@ -563,9 +570,23 @@ void remember_plain_texts(const TableData &table, const std::vector<const BlockE
     }
 }
 
+std::mutex &parts_watcher_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+EncodedPartsWatcher &parts_watcher()
+{
+    static EncodedPartsWatcher watcher;
+    return watcher;
+}
+
 // Encodes the table in parts of whole rows, several at once on threads of their own, and hands each to
 // `sink` in order once it and those before it are made, so that a sink writing a file writes while the
-// rest is encoded. Stops at the first failure, of a cell or of the sink, and gives its reason.
+// rest is encoded. Parts are made only so far ahead of the sink, so that a sink slower than the encoding
+// (a slow disk) keeps a few parts in memory rather than the whole file. Stops at the first failure, of a
+// cell or of the sink, and gives its reason.
 std::optional<QString> encode_in_parts(const TableData &table, TextForm form, const ShownTexts &shown,
                                        const ByteSink &sink)
 {
@@ -596,17 +617,27 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
         made.done = true;
         return made;
     };
+    const EncodedPartsWatcher watcher = [] {
+        const std::lock_guard lock(parts_watcher_mutex());
+        return parts_watcher();
+    }();
+    const auto note_held = [&watcher](size_t held, size_t most) {
+        if (watcher)
+            watcher(held, most);
+    };
     // The parts one after another on this thread.
     const auto in_turn = [&]() -> std::optional<QString> {
         BlockEncoder encoder(table, form, shown);
         QByteArray room;
         for (size_t part = 0; part < part_count; ++part) {
+            note_held(1, 1);
             MadePart made = make_part(encoder, part, std::move(room));
             if (made.failure)
                 return made.failure;
             if (std::optional<QString> failure = sink(*made.bytes))
                 return failure;
             room = std::move(*made.bytes);
+            note_held(0, 1);
         }
         remember_plain_texts(table, {&encoder});
         return std::nullopt;
@@ -616,10 +647,16 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
     if (thread_count <= 1)
         return in_turn();
 
+    // A part is made only once the sink has taken all but this many of those before it: enough for every
+    // thread to make one while the sink takes another, and one more ready.
+    const size_t most_held = std::min(part_count, 2 * thread_count);
     std::vector<MadePart> parts(part_count);
     std::vector<QByteArray> spare_room;
-    std::mutex mutex; // guards `parts` and `spare_room`
+    std::mutex mutex; // guards `parts`, `spare_room`, `taken`, `held` and the setting of `stop`
     std::condition_variable part_made;
+    std::condition_variable part_taken;
+    size_t taken = 0; // the parts the sink has taken
+    size_t held = 0;  // the parts being made, made, or being taken by the sink
     std::atomic<size_t> next_part{0};
     std::atomic<bool> stop{false};
     std::vector<std::optional<BlockEncoder>> encoders(thread_count); // one for each thread
@@ -630,7 +667,11 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
             try {
                 QByteArray room;
                 {
-                    const std::lock_guard lock(mutex);
+                    std::unique_lock lock(mutex);
+                    part_taken.wait(lock, [&] { return stop || part < taken + most_held; });
+                    if (stop)
+                        break;
+                    note_held(++held, most_held);
                     if (!spare_room.empty()) {
                         room = std::move(spare_room.back());
                         spare_room.pop_back();
@@ -674,15 +715,23 @@ std::optional<QString> encode_in_parts(const TableData &table, TextForm form, co
             if (made.error)
                 std::rethrow_exception(made.error);
             failure = made.failure ? made.failure : sink(*made.bytes);
-            if (made.bytes) {
+            {
                 const std::lock_guard lock(mutex);
-                spare_room.push_back(std::move(*made.bytes));
+                if (made.bytes)
+                    spare_room.push_back(std::move(*made.bytes));
+                ++taken;
+                note_held(--held, most_held);
             }
+            part_taken.notify_all();
         }
     } catch (...) {
         error = std::current_exception();
     }
-    stop = true;
+    {
+        const std::lock_guard lock(mutex);
+        stop = true;
+    }
+    part_taken.notify_all();
     for (std::future<void> &thread : threads)
         thread.wait();
     if (error)
@@ -715,6 +764,11 @@ EncodeResult encode(const TableData &table, TextForm form, const ShownTexts &sho
 EncodeResult encode_table(const TableData &table)
 {
     return encode(table, TextForm::Stored, {});
+}
+
+std::optional<QString> encode_table_to(const TableData &table, const ByteSink &sink)
+{
+    return encode_in_parts(table, TextForm::Stored, {}, sink);
 }
 
 ShownTexts::ShownTexts(std::vector<ShownText> texts) : texts_(std::move(texts))
@@ -752,4 +806,10 @@ std::optional<QString> encode_shown_table_to(const TableData &table, const Shown
                                              const ByteSink &sink)
 {
     return encode_in_parts(table, TextForm::Shown, shown, sink);
+}
+
+EncodedPartsWatcher watch_encoded_parts(EncodedPartsWatcher watcher)
+{
+    const std::lock_guard lock(parts_watcher_mutex());
+    return std::exchange(parts_watcher(), std::move(watcher));
 }

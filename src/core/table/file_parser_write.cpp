@@ -8,11 +8,6 @@
 
 using namespace Qt::StringLiterals;
 
-bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)
-{
-    return save_encoded_table(encode_table(table), file_path, backup_path);
-}
-
 namespace {
 
 // Prints and gives the outcome of a save; `backup_path` names the backup made just before, if any.
@@ -35,31 +30,40 @@ bool report_save(const std::optional<WriteFailure> &write, const QString &file_p
     return true;
 }
 
-} // namespace
-
-bool save_encoded_table(const EncodeResult &encoded, const QString &file_path, const QString &backup_path,
-                        QString *failure)
-{
-    if (!encoded.bytes)
-        return report_save(WriteFailure{encoded.error}, file_path, backup_path, failure);
-    return report_save(replace_file_contents(file_path, *encoded.bytes), file_path, backup_path, failure);
-}
-
-bool save_shown_table(const TableData &table, const ShownTexts &shown, const QString &file_path,
-                      const std::function<QString()> &back_up, QString *failure)
+// The one way a table file is written: its content made a part at a time by `make` while the parts made
+// go into a new file beside it, which then replaces it; a file written in place takes its whole content
+// made first. Prints the outcome.
+bool save_table_content(const ContentMaker &make, const QString &file_path,
+                        const std::function<QString()> &back_up, QString *failure)
 {
     QString backup_path;
     std::optional<WriteFailure> write;
     try {
-        write = replace_file_contents(
-            file_path, [&](const ByteSink &sink) { return encode_shown_table_to(table, shown, sink); },
-            [&] {
-                if (back_up)
-                    backup_path = back_up();
-            });
+        write = replace_file_contents(file_path, make, [&] {
+            if (back_up)
+                backup_path = back_up();
+        });
     } catch (const std::bad_alloc &) {
         // The new content beside the file went with the unwinding; the file is as it was.
         write = WriteFailure{u"out of memory"_s};
     }
     return report_save(write, file_path, backup_path, failure);
+}
+
+} // namespace
+
+bool save_txt_file(const TableData &table, const QString &file_path, const QString &backup_path)
+{
+    std::function<QString()> backup;
+    if (!backup_path.isEmpty())
+        backup = [&backup_path] { return backup_path; };
+    return save_table_content([&](const ByteSink &sink) { return encode_table_to(table, sink); }, file_path,
+                              backup, nullptr);
+}
+
+bool save_shown_table(const TableData &table, const ShownTexts &shown, const QString &file_path,
+                      const std::function<QString()> &back_up, QString *failure)
+{
+    return save_table_content([&](const ByteSink &sink) { return encode_shown_table_to(table, shown, sink); },
+                              file_path, back_up, failure);
 }
