@@ -14,6 +14,8 @@
 #include "column_letters.h"
 #include "console.h"
 #include "file_parser.h"
+#include "output_stream.h"
+#include "rows_command.h"
 #include "table_diff.h"
 
 #include <nlohmann/json.hpp>
@@ -67,36 +69,34 @@ QString row_label(qsizetype row, const std::optional<QString> &key, const QStrin
     return label;
 }
 
-// Calls `on_line` with each line, in order.
-template <typename OnLine>
-void for_each_line(const TableDifferences &differences, const QString &key_column, OnLine on_line)
+QString line_of(const ColumnChange &change)
 {
-    for (const ColumnChange &change : differences.columns) {
-        const QString column = u"column "_s + quoted(change.name);
-        switch (change.kind) {
-        case ColumnChange::Removed:
-            on_line(column + u" removed from "_s + letters(change.old_column));
-            break;
-        case ColumnChange::Added:
-            on_line(column + u" added at "_s + letters(change.new_column));
-            break;
-        case ColumnChange::Moved:
-            // Columns moved around it can leave a moved column at its own letter.
-            on_line(change.old_column == change.new_column
-                        ? column + u" moved, still at "_s + letters(change.new_column)
-                        : column + u" moved from %1 to %2"_s.arg(letters(change.old_column),
-                                                                 letters(change.new_column)));
-            break;
-        }
+    const QString column = u"column "_s + quoted(change.name);
+    switch (change.kind) {
+    case ColumnChange::Removed:
+        return column + u" removed from "_s + letters(change.old_column);
+    case ColumnChange::Added:
+        return column + u" added at "_s + letters(change.new_column);
+    case ColumnChange::Moved:
+        break;
     }
-    for (const CellChange &change : differences.cells) {
-        on_line(u"%1, %2: %3 → %4"_s.arg(row_label(change.new_row, change.key, key_column), change.column,
-                                         quoted(change.old_text), quoted(change.new_text)));
-    }
-    for (const RowChange &change : differences.rows) {
-        on_line(row_label(change.row, change.key, key_column) +
-                (change.kind == RowChange::Removed ? u" removed"_s : u" added"_s));
-    }
+    // Columns moved around it can leave a moved column at its own letter.
+    return change.old_column == change.new_column
+               ? column + u" moved, still at "_s + letters(change.new_column)
+               : column +
+                     u" moved from %1 to %2"_s.arg(letters(change.old_column), letters(change.new_column));
+}
+
+QString line_of(const CellChange &change, const QString &key_column)
+{
+    return u"%1, %2: %3 → %4"_s.arg(row_label(change.new_row, change.key, key_column), change.column,
+                                    quoted(change.old_text), quoted(change.new_text));
+}
+
+QString line_of(const RowChange &change, const QString &key_column)
+{
+    return row_label(change.row, change.key, key_column) +
+           (change.kind == RowChange::Removed ? u" removed"_s : u" added"_s);
 }
 
 ordered_json optional_text(const std::optional<QString> &text)
@@ -106,45 +106,36 @@ ordered_json optional_text(const std::optional<QString> &text)
 
 // The records of --json: the same differences in the same order as the lines, rows counted from 1 and
 // columns named by their letters; null where a table has no such row or column.
-ordered_json difference_records(const TableDifferences &differences)
+ordered_json record_of(const ColumnChange &change)
 {
     static const char *const column_kinds[] = {"column_removed", "column_added", "column_moved"};
     const auto column_place = [](qsizetype column) {
         return column < 0 ? ordered_json(nullptr) : ordered_json(utf8(letters(column)));
     };
+    return {{"change", column_kinds[change.kind]},
+            {"column", utf8(change.name)},
+            {"old_column", column_place(change.old_column)},
+            {"new_column", column_place(change.new_column)}};
+}
+
+ordered_json record_of(const CellChange &change)
+{
+    return {{"change", "cell_changed"},      {"old_row", change.old_row + 1},
+            {"new_row", change.new_row + 1}, {"key", optional_text(change.key)},
+            {"column", utf8(change.column)}, {"old", utf8(change.old_text)},
+            {"new", utf8(change.new_text)}};
+}
+
+ordered_json record_of(const RowChange &change)
+{
     const auto row_number = [](qsizetype row) {
         return row < 0 ? ordered_json(nullptr) : ordered_json(row + 1);
     };
-
-    ordered_json records = ordered_json::array();
-    for (const ColumnChange &change : differences.columns) {
-        records.push_back({{"change", column_kinds[change.kind]},
-                           {"column", utf8(change.name)},
-                           {"old_column", column_place(change.old_column)},
-                           {"new_column", column_place(change.new_column)}});
-    }
-    for (const CellChange &change : differences.cells) {
-        records.push_back({{"change", "cell_changed"},
-                           {"old_row", change.old_row + 1},
-                           {"new_row", change.new_row + 1},
-                           {"key", optional_text(change.key)},
-                           {"column", utf8(change.column)},
-                           {"old", utf8(change.old_text)},
-                           {"new", utf8(change.new_text)}});
-    }
-    for (const RowChange &change : differences.rows) {
-        const bool removed = change.kind == RowChange::Removed;
-        records.push_back({{"change", removed ? "row_removed" : "row_added"},
-                           {"old_row", row_number(removed ? change.row : -1)},
-                           {"new_row", row_number(removed ? -1 : change.row)},
-                           {"key", optional_text(change.key)}});
-    }
-    return records;
-}
-
-bool write_stdout(const QByteArray &bytes)
-{
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    const bool removed = change.kind == RowChange::Removed;
+    return {{"change", removed ? "row_removed" : "row_added"},
+            {"old_row", row_number(removed ? change.row : -1)},
+            {"new_row", row_number(removed ? -1 : change.row)},
+            {"key", optional_text(change.key)}};
 }
 
 } // namespace
@@ -179,33 +170,46 @@ int run_diff(const QString &old_path, const QString &new_path, const QCommandLin
 
     const std::optional<QString> key =
         parser.isSet(options.key) ? std::optional(parser.value(options.key)) : std::nullopt;
-    const DiffResult result = compare_tables(*old_texts, *new_texts, key);
-    if (!result.differences) {
-        write_stderr_line(u"An error occurred: "_s + result.error);
+    const QString key_column = key.value_or(QString());
+
+    // Each difference is written as it is found: a list of them all, or of their records, could take far
+    // more memory than the two tables.
+    OutputStream out;
+    bool differ = false;
+    DifferenceVisitor visit;
+    if (parser.isSet(json_option_name)) {
+        const auto put_record = [&](const ordered_json &record) {
+            out.put(differ ? ',' : '[');
+            differ = true;
+            out.put(record.dump());
+        };
+        visit = {
+            [&](const ColumnChange &change) { put_record(record_of(change)); },
+            [&](const CellChange &change) { put_record(record_of(change)); },
+            [&](const RowChange &change) { put_record(record_of(change)); },
+        };
+    } else {
+        const auto put_line = [&](const QString &line) {
+            differ = true;
+            const QByteArray bytes = line.toUtf8();
+            out.put(std::string_view(bytes.constData(), size_t(bytes.size())));
+            out.put('\n');
+        };
+        visit = {
+            [&](const ColumnChange &change) { put_line(line_of(change)); },
+            [&](const CellChange &change) { put_line(line_of(change, key_column)); },
+            [&](const RowChange &change) { put_line(line_of(change, key_column)); },
+        };
+    }
+    if (const std::optional<QString> error = compare_differences(*old_texts, *new_texts, key, visit)) {
+        write_stderr_line(u"An error occurred: "_s + *error);
         return 2;
     }
-    const TableDifferences &differences = *result.differences;
-
-    bool written = true;
-    if (parser.isSet(u"json"_s)) {
-        const std::string text = difference_records(differences).dump() + '\n';
-        written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    } else {
-        // Written in pieces, so that a long list never needs all its bytes at once.
-        QByteArray chunk;
-        for_each_line(differences, key.value_or(QString()), [&](const QString &line) {
-            chunk += line.toUtf8();
-            chunk += '\n';
-            if (chunk.size() >= 1 << 16) {
-                written = written && write_stdout(chunk);
-                chunk.clear();
-            }
-        });
-        written = written && write_stdout(chunk);
-    }
-    if (std::fflush(stdout) != 0 || !written) {
+    if (parser.isSet(json_option_name))
+        out.put(differ ? "]\n" : "[]\n");
+    if (!out.finish()) {
         write_stderr_line(u"An error occurred: the differences could not be written"_s);
         return 2;
     }
-    return differences.empty() ? 0 : 1;
+    return differ ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "diff_command.h"
 #include "file_parser.h"
 #include "json_text.h"
+#include "output_stream.h"
 #include "rows_command.h"
 #include "table_math.h"
 #include "utf8_text.h"
@@ -24,40 +25,50 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
-
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
 #include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string utf8(const QString &text)
+// Writes the texts a grid shows for the table's cells, each its cell text or the text `shown` gives for
+// it, as a JSON list of rows, each a list of texts. A row at a time, so that no copy of the table is made.
+void put_shown_cells(OutputStream &out, const TableData &table, const ShownTexts &shown)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-// The cells of a table of texts, row by row.
-nlohmann::ordered_json cells_json(const TableData &texts)
-{
-    nlohmann::ordered_json cells = nlohmann::ordered_json::array();
-    for (qsizetype r = 0; r < texts.row_count(); ++r) {
-        nlohmann::ordered_json row = nlohmann::ordered_json::array();
-        for (qsizetype c = 0; c < texts.column_count(); ++c)
-            row.push_back(utf8(std::get<QString>(texts.cell(r, c))));
-        cells.push_back(std::move(row));
+    char buffer[kRealChars];
+    const ShownText *next_shown = shown.from_row(0);
+    out.put('[');
+    for (qsizetype r = 0; r < table.row_count(); ++r) {
+        if (r > 0)
+            out.put(',');
+        out.put('[');
+        while (next_shown != shown.end() && next_shown->row < r)
+            ++next_shown; // a text for a column the table does not have
+        for (qsizetype c = 0; c < table.column_count(); ++c) {
+            if (c > 0)
+                out.put(',');
+            if (next_shown != shown.end() && next_shown->row == r && next_shown->column == c) {
+                out.put_json_string(*next_shown++->text);
+                continue;
+            }
+            const TableColumn &column = table.column_cells(c);
+            if (const std::optional<std::string_view> text = quick_cell_text(column, r, buffer))
+                out.put_json_string(*text);
+            else
+                out.put_json_string(cell_text(column.value(r)));
+        }
+        out.put(']');
     }
-    return cells;
-}
-
-bool print_json(const nlohmann::ordered_json &document)
-{
-    const std::string text = document.dump() + '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0;
+    out.put(']');
 }
 
 int info(const QString &path)
@@ -67,21 +78,34 @@ int info(const QString &path)
         return 1;
     const TableData &table = read->table;
 
-    nlohmann::ordered_json columns = nlohmann::ordered_json::array();
-    nlohmann::ordered_json kinds = table.row_count() > 0 ? nlohmann::ordered_json::array() : nullptr;
+    // {"encoding":…,"columns":[…],"kinds":[…] or null,"rows":…,"cells":[[…],…]}
+    OutputStream out;
+    out.put(R"({"encoding":)");
+    out.put_json_string(encoding_name(read->encoding));
+    out.put(R"(,"columns":[)");
     for (qsizetype c = 0; c < table.column_count(); ++c) {
-        columns.push_back(utf8(table.column_name(c)));
-        if (const std::optional<ColumnKind> kind = column_kind(table, c))
-            kinds.push_back(utf8(column_kind_name(*kind)));
+        if (c > 0)
+            out.put(',');
+        out.put_json_string(table.column_name(c));
     }
-    nlohmann::ordered_json out = {
-        {"encoding", utf8(encoding_name(read->encoding))},
-        {"columns", std::move(columns)},
-        {"kinds", std::move(kinds)},
-        {"rows", table.row_count()},
-        {"cells", cells_json(cell_text_table(table))},
-    };
-    return print_json(out) ? 0 : 1;
+    out.put(R"(],"kinds":)");
+    if (table.row_count() > 0) {
+        out.put('[');
+        for (qsizetype c = 0; c < table.column_count(); ++c) {
+            if (c > 0)
+                out.put(',');
+            out.put_json_string(column_kind_name(*column_kind(table, c)));
+        }
+        out.put(']');
+    } else {
+        out.put("null");
+    }
+    out.put(R"(,"rows":)");
+    out.put(std::to_string(table.row_count()));
+    out.put(R"(,"cells":)");
+    put_shown_cells(out, table, {});
+    out.put("}\n");
+    return out.finish() ? 0 : 1;
 }
 
 int normalize(const QString &path, const QString &out_path)
@@ -89,8 +113,8 @@ int normalize(const QString &path, const QString &out_path)
     std::optional<TableData> table = open_txt_file(path);
     if (!table)
         return 1;
-    // The editor saves the grid's texts, which are the cell texts of the table as read, each part of the
-    // file written as soon as it is encoded.
+    // What the window's save writes for the unedited table, through the same path: each part of the
+    // file written as soon as it is encoded, no backup, the same printed lines.
     return save_shown_table(*table, {}, out_path) ? 0 : 1;
 }
 
@@ -150,7 +174,8 @@ ConditionalMathRequest conditional_request(const ordered_json &object)
     return request;
 }
 
-MathOutcome selection_math(const ordered_json &object, const TableData &grid)
+// The arithmetic on the selected cells, each with the text the grid shows in it.
+MathOutcome selection_math(const ordered_json &object, const TableData &table)
 {
     std::vector<SelectedCell> cells;
     for (const ordered_json &cell : array_member(object, "cells")) {
@@ -158,9 +183,10 @@ MathOutcome selection_math(const ordered_json &object, const TableData &grid)
             throw std::invalid_argument("\"cells\" must hold [row, column] pairs");
         const int row = index_value(cell[0]);
         const int column = index_value(cell[1]);
-        const bool inside = row >= 0 && row < grid.row_count() && column >= 0 && column < grid.column_count();
+        const bool inside =
+            row >= 0 && row < table.row_count() && column >= 0 && column < table.column_count();
         cells.push_back(
-            {row, column, inside ? std::optional(std::get<QString>(grid.cell(row, column))) : std::nullopt});
+            {row, column, inside ? std::optional(cell_text(table.cell(row, column))) : std::nullopt});
     }
     return apply_math_to_cells(text_member(object, "action"), number_member(object, "operand"), cells);
 }
@@ -175,34 +201,53 @@ int math(const QString &path, const QString &request_path, bool selection, const
         write_stderr_line(u"An error occurred: "_s + read.error);
         return 1;
     }
-    TableData grid = cell_text_table(*table); // what the editor shows, and saves
     MathOutcome outcome;
     try {
         if (!read.document->is_object())
             throw std::invalid_argument("the request must be a JSON object");
-        outcome = selection ? selection_math(*read.document, grid)
+        outcome = selection ? selection_math(*read.document, *table)
                             : apply_conditional_math(*table, conditional_request(*read.document));
+    } catch (const std::bad_alloc &) {
+        throw; // the command's own failure, not the request's
     } catch (const std::exception &e) {
         write_stderr_line(u"An error occurred: %1: %2"_s.arg(request_path, QString::fromUtf8(e.what())));
         return 1;
     }
 
     const bool ok = outcome.status == MathStatus::Ok;
+    // The changed cells show the texts the arithmetic gave them, as the window's grid does; a cell
+    // changed more than once shows its last text.
+    std::map<std::pair<qsizetype, qsizetype>, QString> changed;
     if (ok) {
         for (const MathCellChange &change : outcome.changes)
-            grid.set_cell(change.row, change.column, change.text);
-        if (!out_path.isEmpty() && !save_txt_file(grid, out_path))
-            return 1;
+            changed[{change.row, change.column}] = change.text;
     }
-    nlohmann::ordered_json message = nullptr;
-    if (outcome.message)
-        message = {{"title", utf8(outcome.message->title)}, {"text", utf8(outcome.message->text)}};
-    const nlohmann::ordered_json out = {
-        {"status", utf8(math_status_name(outcome.status))},
-        {"message", std::move(message)},
-        {"cells", cells_json(grid)},
-    };
-    return print_json(out) && ok ? 0 : 1;
+    std::vector<ShownText> texts;
+    texts.reserve(changed.size());
+    for (const auto &[cell, text] : changed)
+        texts.push_back({cell.first, cell.second, &text});
+    const ShownTexts shown(std::move(texts));
+    if (ok && !out_path.isEmpty() && !save_shown_table(*table, shown, out_path))
+        return 1;
+
+    // {"status":…,"message":null or {"title":…,"text":…},"cells":[[…],…]}
+    OutputStream out;
+    out.put(R"({"status":)");
+    out.put_json_string(math_status_name(outcome.status));
+    out.put(R"(,"message":)");
+    if (outcome.message) {
+        out.put(R"({"title":)");
+        out.put_json_string(outcome.message->title);
+        out.put(R"(,"text":)");
+        out.put_json_string(outcome.message->text);
+        out.put('}');
+    } else {
+        out.put("null");
+    }
+    out.put(R"(,"cells":)");
+    put_shown_cells(out, *table, shown);
+    out.put("}\n");
+    return out.finish() && ok ? 0 : 1;
 }
 
 // ---- the command line
@@ -237,10 +282,54 @@ QStringList arguments_of(int argc, const char *const *argv)
     return arguments;
 }
 
+// ---- failures
+
+// The exit status of a command that fails: diff says 2 for a comparison it could not make, since its 1
+// means that the tables differ; the other commands say 1.
+int failure_status = 1;
+
+const char *const kNoMemory = "there is not enough memory to finish the command";
+
+// The reason the exception being handled gives, as the error line names it; valid while it is handled.
+const char *reason_of_current_exception() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return kNoMemory;
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "an unexpected error stopped the command";
+}
+
+// Writes the error line of a failed command. Made of the reason's bytes as they are, without taking
+// memory, so that it can be written when memory has run out.
+void write_failure_line(const char *reason) noexcept
+{
+    std::fputs("An error occurred: ", stderr);
+    std::fputs(reason, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// Where an exception ends that could not reach main's handler, thrown where none may be (a destructor
+// that takes memory while another exception unwinds the stack): the command fails as it would there.
+[[noreturn]] void end_on_uncaught_exception() noexcept
+{
+    const char *reason = "an unexpected error stopped the command";
+    if (std::current_exception())
+        reason = reason_of_current_exception();
+    write_failure_line(reason);
+    std::_Exit(failure_status);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    std::set_terminate(end_on_uncaught_exception);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"morvane-txt"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
@@ -303,8 +392,10 @@ int main(int argc, char *argv[])
             return info(args[1]);
         if (args.size() == 3 && args[0] == u"normalize" && !math_options && !diff_options_set)
             return normalize(args[1], args[2]);
-        if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser))
+        if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser)) {
+            failure_status = 2;
             return run_diff(args[1], args[2], parser, diff_options);
+        }
         if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
             parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&
             parser.values(selection).size() <= 1 && parser.values(out).size() <= 1) {
@@ -314,11 +405,12 @@ int main(int argc, char *argv[])
         }
         return usage(misfit);
     };
+    // Memory running out after a table was read, or any other exception, fails the command with its
+    // error line rather than ending the program.
     try {
         return run_command();
-    } catch (const std::bad_alloc &) {
-        // Memory ran out after the table was read, while building the command's result.
-        write_stderr_line(u"An error occurred: there is not enough memory to finish the command"_s);
-        return 1;
+    } catch (...) {
+        write_failure_line(reason_of_current_exception());
+        return failure_status;
     }
 }

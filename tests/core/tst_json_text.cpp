@@ -15,6 +15,8 @@ private slots:
     void parse_data();
     void parse();
     void text_that_is_not_utf8();
+    void string_written_as_dump_writes_it_data();
+    void string_written_as_dump_writes_it();
 };
 
 void TestJsonText::written_form_data()
@@ -99,6 +101,34 @@ void TestJsonText::text_that_is_not_utf8()
     QCOMPARE(read_bytes(path), QByteArray("[1]"));
     QVERIFY(!write_json_file(dir.file(u"new.json"_s), value));
     QVERIFY(!QFileInfo::exists(dir.file(u"new.json"_s)));
+}
+
+void TestJsonText::string_written_as_dump_writes_it_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+
+    QByteArray every_ascii;
+    for (int byte = 0; byte < 0x80; ++byte)
+        every_ascii += char(byte);
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain") << QByteArray("itm488 Sword of Fire");
+    QTest::newRow("every ASCII character") << every_ascii;
+    QTest::newRow("escapes at both ends") << QByteArray("\"a\\b\"\n");
+    QTest::newRow("control characters only") << QByteArray("\x01\x1f\x0b\x00", 4);
+    QTest::newRow("DEL as it stands") << QByteArray("\x7F~\x7F");
+    QTest::newRow("Latin-1, BMP and beyond")
+        << QByteArray("\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBF\xF0\x9F\x98\x80\t");
+    QTest::newRow("long") << QByteArray("a\"\xC3\xA9").repeated(5000);
+}
+
+// What the companion writes a piece at a time must be what dump() writes for the whole document.
+void TestJsonText::string_written_as_dump_writes_it()
+{
+    QFETCH(QByteArray, utf8);
+    std::string written = "[1,";
+    append_json_string(written, std::string_view(utf8.constData(), size_t(utf8.size())));
+    QCOMPARE(QByteArray::fromStdString(written),
+             QByteArray::fromStdString("[1," + ordered_json(utf8.toStdString()).dump()));
 }
 
 QTEST_GUILESS_MAIN(TestJsonText)

@@ -211,8 +211,9 @@ void for_each_rewritten(const TableData &file_texts, const TableData &values, On
 
 } // namespace
 
-DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts,
-                          const std::optional<QString> &key_column)
+std::optional<QString> compare_differences(const TableData &old_texts, const TableData &new_texts,
+                                           const std::optional<QString> &key_column,
+                                           const DifferenceVisitor &visit)
 {
     const QStringList &old_columns = old_texts.columns();
     const QStringList &new_columns = new_texts.columns();
@@ -222,14 +223,13 @@ DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts
         old_key = old_columns.indexOf(*key_column);
         new_key = new_columns.indexOf(*key_column);
         if (old_key < 0 || new_key < 0) {
-            return {std::nullopt, u"the %1 table has no column \"%2\""_s.arg(
-                                      old_key < 0 ? u"old"_s : u"new"_s, *key_column)};
+            return u"the %1 table has no column \"%2\""_s.arg(old_key < 0 ? u"old"_s : u"new"_s, *key_column);
         }
     }
 
-    TableDifferences differences;
     const std::vector<qsizetype> old_column_of = match_in_order(old_columns, new_columns);
-    differences.columns = column_changes(old_columns, new_columns, old_column_of);
+    for (const ColumnChange &change : column_changes(old_columns, new_columns, old_column_of))
+        visit.column(change);
 
     const qsizetype old_rows = old_texts.row_count();
     const qsizetype new_rows = new_texts.row_count();
@@ -255,22 +255,35 @@ DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts
             const qsizetype old_c = old_column_of[size_t(c)];
             if (old_c < 0)
                 continue;
-            const CellValue &old_cell = old_texts.cell(o, old_c);
-            const CellValue &new_cell = new_texts.cell(n, c);
-            if (!same_text(old_cell, new_cell)) {
-                differences.cells.push_back({o, n, new_columns[c], text_of(old_cell), text_of(new_cell),
-                                             key_of(new_texts, n, new_key)});
-            }
+            const CellValue old_cell = old_texts.cell(o, old_c);
+            const CellValue new_cell = new_texts.cell(n, c);
+            if (!same_text(old_cell, new_cell))
+                visit.cell({o, n, new_columns[c], text_of(old_cell), text_of(new_cell),
+                            key_of(new_texts, n, new_key)});
         }
     }
     for (qsizetype o = 0; o < old_rows; ++o) {
         if (!old_row_matched[size_t(o)])
-            differences.rows.push_back({RowChange::Removed, o, key_of(old_texts, o, old_key)});
+            visit.row({RowChange::Removed, o, key_of(old_texts, o, old_key)});
     }
     for (qsizetype n = 0; n < new_rows; ++n) {
         if (old_row_of[size_t(n)] < 0)
-            differences.rows.push_back({RowChange::Added, n, key_of(new_texts, n, new_key)});
+            visit.row({RowChange::Added, n, key_of(new_texts, n, new_key)});
     }
+    return std::nullopt;
+}
+
+DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts,
+                          const std::optional<QString> &key_column)
+{
+    TableDifferences differences;
+    const DifferenceVisitor keep{
+        [&](const ColumnChange &change) { differences.columns.push_back(change); },
+        [&](const CellChange &change) { differences.cells.push_back(change); },
+        [&](const RowChange &change) { differences.rows.push_back(change); },
+    };
+    if (std::optional<QString> error = compare_differences(old_texts, new_texts, key_column, keep))
+        return {std::nullopt, std::move(*error)};
     return {std::move(differences), {}};
 }
 

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,23 @@ struct DiffResult {
  */
 DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts,
                           const std::optional<QString> &key_column = std::nullopt);
+
+/** Where compare_differences hands the differences, one at a time. */
+struct DifferenceVisitor {
+    std::function<void(const ColumnChange &)> column;
+    std::function<void(const CellChange &)> cell;
+    std::function<void(const RowChange &)> row;
+};
+
+/**
+ * Compares the tables as compare_tables does, handing each difference to `visit` as soon as it is found,
+ * in the order TableDifferences lists them, without keeping them: the differences of two large tables
+ * may take far more memory than the tables. Gives why the tables could not be compared, if so, in
+ * which case nothing was handed on.
+ */
+std::optional<QString> compare_differences(const TableData &old_texts, const TableData &new_texts,
+                                           const std::optional<QString> &key_column,
+                                           const DifferenceVisitor &visit);
 
 /**
  * The cells whose text an unedited save of `values` (a table as read) would write differently from

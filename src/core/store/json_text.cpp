@@ -119,6 +119,50 @@ QByteArray json_text(const ordered_json &document, int indent)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+void append_json_string(std::string &out, std::string_view utf8)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain_from = 0; // the start of the run of bytes written as they stand
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(utf8.substr(plain_from, i - plain_from));
+        plain_from = i + 1;
+        switch (byte) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+            break;
+        }
+    }
+    out.append(utf8.substr(plain_from));
+    out += '"';
+}
+
 bool is_kept_whole_number(const ordered_json &value)
 {
     return value.is_binary() && value.get_binary().has_subtype() &&

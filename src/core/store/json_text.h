@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 using ordered_json = nlohmann::ordered_json;
 
@@ -21,6 +23,14 @@ using ordered_json = nlohmann::ordered_json;
  * they were read. Throws ordered_json::type_error when a text in `document` is not valid UTF-8.
  */
 QByteArray json_text(const ordered_json &document, int indent = 4);
+
+/**
+ * Appends the text whose UTF-8 bytes are `utf8` (valid UTF-8) to `out` as a JSON string, exactly as
+ * ordered_json's compact dump() writes it: quoted, the quotation mark, the backslash and the control
+ * characters escaped, every other character as it stands. For documents too large to build as a whole,
+ * which are written a piece at a time.
+ */
+void append_json_string(std::string &out, std::string_view utf8);
 
 /** How whole numbers too large for 64 bits are read. */
 enum class WholeNumbers {
