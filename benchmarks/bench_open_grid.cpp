@@ -40,7 +40,7 @@ void BM_OpenIntoGrid(benchmark::State &state)
             window.on_tab_close(0);
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            window._file_data_cache.clear(); // the closed tab's table would stay for the whole run
+            window.documents().forget_closed_tables(); // the closed tab's table would stay for the whole run
             state.ResumeTiming();
         }
         state.counters["peak_rss_MiB"] = peak;

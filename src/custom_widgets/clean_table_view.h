@@ -71,6 +71,11 @@ public:
 
     /** Holds editing off for `ms` milliseconds; a hold under way is neither extended nor restarted. */
     void temporarily_disable_editing(int ms = 350);
+    /**
+     * Holds editing off from now until called with false (background work reads the table), keeping the
+     * keys typed meanwhile for its end as temporarily_disable_editing does.
+     */
+    void hold_editing(bool held);
     /** Closes the inline editor that has the keyboard focus, without writing, if this grid owns it. */
     void _close_current_inline_editor();
     /** Writes the focused inline editor's value into its cell if the grid has it open, then closes it. */
@@ -175,6 +180,8 @@ public:
      * so typing into a table that has only just opened loses nothing.
      */
     std::vector<std::unique_ptr<QKeyEvent>> _held_keys;
+    /** Set while hold_editing holds editing off: a timed hold ending meanwhile does not end it. */
+    bool _editing_held = false;
 
     bool _show_crosshair_guides = true;
     QColor _crosshair_color{0, 120, 215, 180};

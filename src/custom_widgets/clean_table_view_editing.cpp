@@ -360,9 +360,23 @@ void CleanTableView::temporarily_disable_editing(int ms)
     QTimer::singleShot(ms, this, &CleanTableView::_restore_edit_triggers);
 }
 
+void CleanTableView::hold_editing(bool held)
+{
+    if (held) {
+        _editing_held = true;
+        if (!_saved_edit_triggers) {
+            _saved_edit_triggers = editTriggers();
+            setEditTriggers(QAbstractItemView::NoEditTriggers);
+        }
+        return;
+    }
+    _editing_held = false;
+    _restore_edit_triggers();
+}
+
 void CleanTableView::_restore_edit_triggers()
 {
-    if (!_saved_edit_triggers)
+    if (!_saved_edit_triggers || _editing_held)
         return;
     setEditTriggers(*_saved_edit_triggers);
     _saved_edit_triggers.reset();

@@ -58,8 +58,8 @@ EditorWindow::EditorWindow(QWidget *parent)
     workspaceTree->installEventFilter(this);
     workspaceTree->viewport()->installEventFilter(this);
 
-    undo_histories.set_max_size(undo_max_size_from_setting(
-        config_manager.get_setting(u"undo_stack_max_size"_s, default_undo_max_size)));
+    documents_.undo_max_size = undo_max_size_from_setting(
+        config_manager.get_setting(u"undo_stack_max_size"_s, default_undo_max_size));
 
     cell_status = new QLabel(this);
     cell_status->setObjectName(u"cellStatus"_s);
@@ -80,20 +80,9 @@ EditorWindow::EditorWindow(QWidget *parent)
     status_timer_.setInterval(0);
     connect(&status_timer_, &QTimer::timeout, this, &EditorWindow::_update_status_bar);
 
-    change_timer_.setSingleShot(true);
-    change_timer_.setInterval(200);
-    connect(&change_timer_, &QTimer::timeout, this, &EditorWindow::_check_outside_changes);
-    connect(&file_watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
-        changed_files_.insert(path);
-        change_timer_.start();
-    });
-    connect(&file_watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString &directory) {
-        for (auto it = known_stamps_.cbegin(); it != known_stamps_.cend(); ++it) {
-            if (QFileInfo(it.key()).absolutePath() == directory)
-                changed_files_.insert(it.key());
-        }
-        change_timer_.start();
-    });
+    connect(&documents_, &DocumentManager::outside_changes_checked, this,
+            &EditorWindow::outside_changes_checked);
+    connect(editorTabs->tabBar(), &QTabBar::tabMoved, &documents_, &DocumentManager::move);
 
     setAcceptDrops(true);
 }
@@ -339,9 +328,10 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     _close_all_active_editors();
     QStringList modified;
     for (int index = 0; index < editorTabs->count(); ++index) {
-        const QString path = _tabs.key(_view_at(index));
-        if (path.isEmpty())
+        const Document *document = documents_.document_for_view(_view_at(index));
+        if (!document)
             continue;
+        const QString path = document->path();
         _mark_if_file_missing(path);
         if (is_modified(path))
             modified.append(path);

@@ -3,6 +3,7 @@
 #include "backups.h"
 #include "conditional_math_request.h"
 #include "config_manager.h"
+#include "document_manager.h"
 #include "file_bindings.h"
 #include "file_parser.h"
 #include "prompter.h"
@@ -10,11 +11,9 @@
 #include "save_review.h"
 #include "table_data.h"
 #include "ui_main_window.h"
-#include "undo_stack.h"
 #include "workspace_manager.h"
 
 #include <QAbstractItemModel>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -77,14 +76,22 @@ public:
     Prompter &prompter() { return *prompter_; }
 
     /** The absolute, cleaned form of `path` that identifies a document. */
-    static QString document_path(const QString &path);
+    static QString document_path(const QString &path) { return DocumentManager::document_path(path); }
     /**
      * The path of the open document whose file `path` names, however it is written (a symbolic or hard
      * link, `..`, a linked directory); document_path(path) when no open document stands for that file.
      */
-    QString _open_document_path(const QString &path) const;
+    QString _open_document_path(const QString &path) const { return documents_.open_document_path(path); }
 
-    // The current document.
+    /** The open documents, the tables of closed ones, and the watch on their files. */
+    DocumentManager &documents() { return documents_; }
+    const DocumentManager &documents() const { return documents_; }
+    /** The document shown in the current tab; none without one. */
+    Document *current_document() const { return current_; }
+    /** The open document at `path` exactly as given; none when there is none. */
+    Document *_document(const QString &path) const { return documents_.document(path); }
+
+    // The current document: what current_document() holds, kept in these for every operation to read.
     /**
      * The current document's table: while the document is open, the very object of its cache entry and
      * of its grid's model. Its cells are written through store_cell_text only: the grid shows the table
@@ -95,9 +102,10 @@ public:
     std::optional<DataFileBinding> current_binding;
     QPointer<CleanTableView> tableView;
 
-    /** One undo history per document, so that an entry is only ever applied where it was recorded. */
-    UndoHistories undo_histories;
-    /** The current document's history (an empty spare one while no document is current). */
+    /**
+     * The current document's history (an empty spare one while no document is current). Each document
+     * keeps its own, so that an entry is only ever applied where it was recorded.
+     */
     UndoStack &undo_stack();
 
     /** The clock backups are named by; the local time when empty. */
@@ -112,12 +120,15 @@ public:
     ConfigManager config_manager;
     QStringList workspace_files;
 
-    // Per-document maps, keyed by document path.
-    QHash<QString, DataFileBinding> open_files;
+    // The documents by path, read from the document manager.
+    /** The binding each file was last opened with. Records are never removed. */
+    const QHash<QString, DataFileBinding> &open_files() const { return documents_.bindings(); }
+    /** Each open document's table itself, and the table each closed one's grid showed at closing. */
+    QHash<QString, std::shared_ptr<TableData>> _file_data_cache() const { return documents_.tables(); }
+    /** Each open document's grid. */
+    QHash<QString, CleanTableView *> _tabs() const;
     /** The value lists, by the name of their file in `specs` without ".json"; read once at construction. */
     QMap<QString, ordered_json> unique_column_values;
-    QHash<QString, std::shared_ptr<TableData>> _file_data_cache;
-    QHash<QString, CleanTableView *> _tabs;
     QList<QPointer<CleanTableView>> _all_views_cache;
 
     QAction *freeze_col_action = nullptr;
@@ -188,9 +199,6 @@ public:
      * showing its text, untracked and recorded nowhere. Cells outside the grid are left as they are.
      */
     void set_grid_cells(const std::vector<CellWrite> &cells);
-    /** Records in the current document's history that the grid's cell changed from `old_text` to `new_text`.
-     */
-    void record_cell_change(int row, int col, const QString &old_text, const QString &new_text);
     /**
      * Empties the current grid's cells in `blocks`, grid and table together, recording one undo entry per
      * emptied cell as far as the history keeps them.
@@ -243,9 +251,24 @@ public:
      * long; no table when the user cancelled (`cancelled` set) or reading failed (`failure` says why).
      */
     std::optional<TableData> _read_table_file(const QString &path, bool *cancelled, QString *failure);
-    /** Runs `work` as a LongTask titled `title` (see long_task.h); false when the user cancelled it. */
+    /**
+     * Runs `work` as a LongTask titled `title` (see long_task.h) while the current document is busy; false
+     * when the user cancelled it. Work that fails (it threw) leaves its results unused: its reason goes to
+     * `failure` when given, the work counting as finished; otherwise a box named `title` tells it, and the
+     * result is false.
+     */
     bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
-                        const std::function<void(const std::atomic<bool> &)> &work);
+                        const std::function<void(const std::atomic<bool> &)> &work,
+                        QString *failure = nullptr);
+    /** The box that tells that the operation `operation` failed, why, and that the table is as it was. */
+    void _report_failure(const QString &operation, std::exception_ptr failure);
+    /**
+     * Runs `operation` on the window's thread; what it throws is told in the box of _report_failure
+     * instead of ending the program. Whether it ended without throwing.
+     */
+    bool _guarded(const QString &operation, const std::function<void()> &work);
+    /** Called with the operation's name as _guarded starts it (tests make operations fail with it). */
+    static inline std::function<void(const QString &operation)> operation_started_hook;
     static std::optional<TableData> table_from_grid(const CleanTableView *view);
     /** The current grid's view state: column widths, scroll positions and current cell; {} without a grid. */
     ordered_json _capture_table_state() const;
@@ -332,7 +355,7 @@ public:
      * Whether the document at `path` differs from what was last read or saved, or its file is known to be
      * gone. Undoing keeps the mark.
      */
-    bool is_modified(const QString &path) const { return modified_documents_.contains(path); }
+    bool is_modified(const QString &path) const;
     /** Marks the document at `path` as changed or not, on its tab and in the status bar. */
     void _set_modified(const QString &path, bool modified);
     /**
@@ -347,12 +370,10 @@ public:
 
     // What a save would change.
     /**
-     * Each open document's rows and columns against its file as last read or saved. Kept where rows
-     * and columns are inserted and deleted; begun afresh whenever a grid is filled from the file or
-     * the document is saved.
+     * Keeps the record of structural edits of the document whose grid shows `model` up to date: its rows
+     * and columns against its file as last read or saved, begun afresh whenever its grid is filled from
+     * the file or it is saved.
      */
-    QHash<QString, StructuralEdits> structural_edits;
-    /** Keeps the record in structural_edits of the document whose grid shows `model` up to date. */
     void _track_structural_edits(TableModel *model);
     /**
      * Lists what saving the document at `path` would change in its file, read afresh; warns when the
@@ -361,20 +382,11 @@ public:
     void _review_document(const QString &path);
 
     // Changes made to open files by other programs.
-    /** What an open document's file holds against what the editor last read, saved or accepted there. */
-    enum class DiskState {
-        Same,
-        /** Other bytes, written by another program: the document's bar says so until answered. */
-        Changed,
-        /** No file: the grid holds the only copy, and saving creates the file again. */
-        Missing,
-    };
-    DiskState disk_state(const QString &path) const { return disk_states_.value(path, DiskState::Same); }
-    /** Watches the file of the document at `path`, taking its present state as the editor's own. */
+    using DiskState = Document::DiskState;
+    /** What the file of the open document at `path` holds against what the editor last read or saved. */
+    DiskState disk_state(const QString &path) const;
+    /** Takes the present state of the document's file as the editor's own, and hides its bar. */
     void _watch_document(const QString &path);
-    void _unwatch_document(const QString &path);
-    /** Looks at the files reported changed since the last look, and shows each real change in its bar. */
-    void _check_outside_changes();
     /** Reads the document at `path` again from its file, into its tab, dropping its edits and history. */
     bool _reload_document(const QString &path);
     /** The bar's Reload: reads the file again, asking first when that drops unsaved changes. */
@@ -473,11 +485,20 @@ private:
     void create_menus();
     /** The filter bar above the document tabs, hidden until a grid is filtered. */
     void _create_filter_bar();
-    /** The path of the document whose grid shows `model`, or an empty text. */
-    QString _path_for_model(const QAbstractItemModel *model) const;
-    /** Tracks one changed cell of the grid of the document at `path`. */
-    void _track_cell_change(TableModel &model, const QString &path, int row, int col);
+    /**
+     * Whether `document` is busy: background work reads it, and nothing may change it until the work has
+     * ended. Says so in the status bar when it is.
+     */
+    bool _refuse_while_busy(const Document *document);
+    /** _refuse_while_busy for the current document. */
+    bool _refuse_while_busy() { return _refuse_while_busy(current_document()); }
+    /** Tracks one changed cell of the grid of `document`. */
+    void _track_cell_change(TableModel &model, Document &document, int row, int col);
     void _apply_history_entry(const std::optional<UndoCommand> &entry, bool forward);
+    /** Makes `document` the current one: its grid, path, binding and table become the window's. */
+    void _set_current(Document *document);
+    /** Gives a new document its tab page's signals: its tab's icon and text, and its disk change bar. */
+    void _connect_document(Document *document);
     /** Sorts the current grid by the current cell's column, keeping the filter. */
     void _sort_current_column(bool descending);
     /** Keeps the current document's history on its cells as rows and columns of `model` come and go. */
@@ -507,6 +528,8 @@ private:
     /** The current grid's selection as the rectangles its selection model keeps, split around hidden columns.
      */
     QList<CellBlock> _selected_blocks() const;
+    /** Copy: puts the selection's text on the clipboard; whether there was a cell to copy. */
+    bool _copy_selection_to_clipboard();
     /** How many of the current grid's columns are hidden from view. */
     int _hidden_column_count() const;
     /**
@@ -521,38 +544,10 @@ private:
     void _watch_selection(CleanTableView *view);
 
     std::unique_ptr<Prompter> prompter_;
-    QSet<QString> modified_documents_;
-
-    /** What identifies one state of a file: whether it exists, its size, change time and inode. */
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        qint64 modified_ns = 0;
-        quint64 inode = 0;
-        friend bool operator==(const FileStamp &, const FileStamp &) = default;
-    };
-    static FileStamp file_stamp(const QString &path);
-    QFileSystemWatcher file_watcher_;
-    /** The state each open document's file had when the editor last read, wrote or accepted it. */
-    QHash<QString, FileStamp> known_stamps_;
-    /** Files reported changed and not looked at yet. */
-    QSet<QString> changed_files_;
-    /** Documents whose file is not as last read or saved, by their state; the others hold Same. */
-    QHash<QString, DiskState> disk_states_;
-    /**
-     * The digest of each open document's file as the editor last read, wrote or accepted it; none when
-     * it could not be taken.
-     */
-    QHash<QString, std::optional<quint64>> disk_digests_;
-    /**
-     * Takes `stamp` as the state of the file at `path` the editor knows, with its content's digest, which
-     * it gives: none when there is no file or it changed again while it was read.
-     */
-    std::optional<quint64> _remember_disk_content(const QString &path, const FileStamp &stamp);
-    void _set_disk_state(const QString &path, DiskState state);
-    void _connect_disk_change_bar(DiskChangeBar *bar, CleanTableView *view);
-    /** Gathers the several reports one outside write gives into one look. */
-    QTimer change_timer_;
+    DocumentManager documents_;
+    QPointer<Document> current_;
+    void _show_disk_state(Document *document);
+    void _connect_disk_change_bar(DiskChangeBar *bar, Document *document);
     /** Set while long work runs off the window's thread: outside changes wait until it has ended. */
     bool long_task_running_ = false;
     /** Coalesces the status bar updates of one event loop pass into one. */

@@ -4,6 +4,7 @@
 #include "editor_window.h"
 
 #include "custom_widgets/clean_table_view.h"
+#include "document_page.h"
 #include "table_model.h"
 
 #include <QFileInfo>
@@ -41,8 +42,8 @@ QString quoted_name(const QString &path)
 void EditorWindow::_track_modifications(TableModel *model)
 {
     auto mark = [this, model] {
-        if (const QString path = _path_for_model(model); !path.isEmpty())
-            _set_modified(path, true);
+        if (Document *document = documents_.document_for_model(model))
+            document->set_modified(true);
     };
     connect(model, &QAbstractItemModel::dataChanged, this, mark);
     connect(model, &TableModel::cells_changed_out_of_view, this, mark);
@@ -52,23 +53,48 @@ void EditorWindow::_track_modifications(TableModel *model)
     connect(model, &QAbstractItemModel::columnsRemoved, this, mark);
 }
 
+bool EditorWindow::is_modified(const QString &path) const
+{
+    const Document *document = documents_.document(path);
+    return document && document->is_modified();
+}
+
 void EditorWindow::_set_modified(const QString &path, bool modified)
 {
-    if (modified == modified_documents_.contains(path))
-        return;
-    if (modified)
-        modified_documents_.insert(path);
-    else
-        modified_documents_.remove(path);
-    if (const int index = _get_tab_index_for_path(path); index >= 0)
-        editorTabs->setTabIcon(index, modified ? modified_icon() : QIcon());
-    if (current_file_path == path)
-        _update_status_bar();
+    if (Document *document = documents_.document(path))
+        document->set_modified(modified);
+}
+
+void EditorWindow::_connect_document(Document *document)
+{
+    connect(document, &Document::modified_changed, this, [this, document](bool modified) {
+        if (const int index = _tab_index_of(document->view()); index >= 0)
+            editorTabs->setTabIcon(index, modified ? modified_icon() : QIcon());
+        if (current_ == document)
+            _update_status_bar();
+    });
+    connect(document, &Document::path_changed, this, [this, document](const QString &, const QString &path) {
+        if (const int index = _tab_index_of(document->view()); index >= 0)
+            editorTabs->setTabText(index, QFileInfo(path).fileName());
+        if (current_ == document) {
+            current_file_path = path;
+            update_window_title();
+        }
+    });
+    connect(document, &Document::disk_state_changed, this, [this, document] { _show_disk_state(document); });
+    // Keys typed on the grid while background work reads the table wait for its end.
+    connect(document, &Document::busy_changed, this, [document](bool busy) {
+        if (CleanTableView *view = document->view())
+            view->hold_editing(busy);
+    });
+    if (DocumentPage *page = document->page())
+        _connect_disk_change_bar(page->bar(), document);
 }
 
 bool EditorWindow::_save_document(const QString &path)
 {
-    CleanTableView *view = _tabs.value(path);
+    const Document *document = documents_.document(path);
+    CleanTableView *view = document ? document->view() : nullptr;
     if (!view)
         return false;
     _show_tab_of(view);
@@ -81,7 +107,7 @@ bool EditorWindow::_save_document(const QString &path)
 void EditorWindow::_mark_if_file_missing(const QString &path)
 {
     // The grid then holds the only copy of the table.
-    if (_tabs.contains(path) && !file_stamp(path).exists)
+    if (documents_.document(path) && !read_file_stamp(path).value_or(FileStamp{}).exists)
         _set_modified(path, true);
 }
 

@@ -119,22 +119,33 @@ void EditorWindow::connect_context_menu_signals()
 
 void EditorWindow::copy_selection()
 {
+    _copy_selection_to_clipboard();
+}
+
+bool EditorWindow::_copy_selection_to_clipboard()
+{
     qsizetype cells = 0;
     const QString text = grid_clipboard_text(_selected_blocks(), &cells);
     if (cells == 0)
-        return;
+        return false;
     QApplication::clipboard()->setText(text);
     print_line(u"Copied %1 cells to clipboard"_s.arg(cells));
+    return true;
 }
 
 void EditorWindow::cut_selection()
 {
-    copy_selection();
-    clear_selection();
+    if (_refuse_while_busy())
+        return;
+    // The cells are emptied only once their text is on the clipboard.
+    if (_copy_selection_to_clipboard())
+        clear_selection();
 }
 
 void EditorWindow::paste_selection()
 {
+    if (_refuse_while_busy())
+        return;
     const QString text = QApplication::clipboard()->text();
     const QModelIndex anchor = _current_cell();
     TableModel *model = grid_model();
@@ -205,6 +216,8 @@ ClipboardFields EditorWindow::_spread_over_shown_columns(const ClipboardFields &
 
 void EditorWindow::clear_selection()
 {
+    if (_refuse_while_busy())
+        return;
     if (!grid_model())
         return;
     const QList<CellBlock> blocks = _selected_blocks();

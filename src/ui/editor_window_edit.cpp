@@ -29,9 +29,8 @@ bool holds_cell(const TableModel *model, FileRow row, int col)
 
 UndoStack &EditorWindow::undo_stack()
 {
-    if (!current_file_path)
-        return spare_undo_stack_;
-    return undo_histories.history_for(*current_file_path);
+    Document *document = current_document();
+    return document ? document->undo_stack() : spare_undo_stack_;
 }
 
 TableModel *EditorWindow::grid_model() const
@@ -62,6 +61,8 @@ bool EditorWindow::set_grid_text(int row, int col, const QString &text)
 
 bool EditorWindow::set_grid_text(FileRow row, int col, const QString &text)
 {
+    if (_refuse_while_busy())
+        return false;
     TableModel *model = grid_model();
     return holds_cell(model, row, col) && model->set_shown_text(row.index, col, text);
 }
@@ -73,6 +74,8 @@ bool EditorWindow::store_cell_text(int row, int col, const QString &text)
 
 bool EditorWindow::store_cell_text(FileRow row, int col, const QString &text)
 {
+    if (_refuse_while_busy())
+        return false;
     TableModel *model = grid_model();
     if (!holds_cell(model, row, col))
         return false;
@@ -82,23 +85,20 @@ bool EditorWindow::store_cell_text(FileRow row, int col, const QString &text)
 
 void EditorWindow::set_grid_cells(const std::vector<CellWrite> &cells)
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     if (!model)
         return;
     // The model's notifications must not reach change tracking, which would record the cells anew.
     const TrackingPause pause(_tracking_changes);
-    model->write_cells(cells);
-}
-
-void EditorWindow::record_cell_change(int row, int col, const QString &old_text, const QString &new_text)
-{
-    // By file row: the entry must find its cell again after the grid's rows are filtered or sorted anew.
-    if (const FileRow cell = file_row(row); cell.index >= 0)
-        undo_stack().push({cell.index, col, old_text, new_text});
+    _guarded(u"Arithmetic"_s, [&] { model->write_cells(cells); });
 }
 
 void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     if (!model)
         return;
@@ -109,8 +109,10 @@ void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
     const BusyNotice busy(this, u"Clearing"_s, u"Clearing %1 cells…"_s.arg(cells),
                           _expect_long(cells, kClearNsPerCell));
     const TrackingPause pause(_tracking_changes);
-    for (UndoCommand &entry : model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)))
-        history.push(std::move(entry));
+    _guarded(u"Clearing"_s, [&] {
+        for (UndoCommand &entry : model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)))
+            history.push(std::move(entry));
+    });
 }
 
 QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells)
@@ -162,6 +164,8 @@ bool EditorWindow::_expect_long(qsizetype cells, double ns_per_cell) const
 qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &label, bool long_expected,
                                           const std::function<BulkChange(TableModel &, long long)> &write)
 {
+    if (_refuse_while_busy())
+        return 0;
     TableModel *model = grid_model();
     if (!model)
         return 0;
@@ -170,19 +174,14 @@ qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &l
     // The model writes the cells itself; its one notification must not reach change tracking, which
     // would record every cell of the block again.
     const TrackingPause pause(_tracking_changes);
-    BulkChange change = write(*model, std::max<long long>(history.max_size, 0));
-    for (UndoCommand &entry : change.kept)
-        history.push(std::move(entry));
-    return change.changed;
-}
-
-QString EditorWindow::_path_for_model(const QAbstractItemModel *model) const
-{
-    for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it) {
-        if (it.value()->model() == model)
-            return it.key();
-    }
-    return {};
+    qsizetype changed = 0;
+    _guarded(title, [&] {
+        BulkChange change = write(*model, std::max<long long>(history.max_size, 0));
+        for (UndoCommand &entry : change.kept)
+            history.push(std::move(entry));
+        changed = change.changed;
+    });
+    return changed;
 }
 
 void EditorWindow::on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right)
@@ -191,19 +190,18 @@ void EditorWindow::on_item_changed(const QModelIndex &top_left, const QModelInde
         return;
     // The change is mirrored into the table of the document whose grid shows the cell, which is the
     // current one whenever the user edits.
-    const QString path = _path_for_model(top_left.model());
-    CleanTableView *view = _tabs.value(path);
-    auto *model = view ? qobject_cast<TableModel *>(view->model()) : nullptr;
+    Document *document = documents_.document_for_model(top_left.model());
+    TableModel *model = document ? document->model() : nullptr;
     if (!model)
         return;
     for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
         const int shown = model->file_row(row);
         for (int col = top_left.column(); col <= bottom_right.column() && shown >= 0; ++col)
-            _track_cell_change(*model, path, shown, col);
+            _track_cell_change(*model, *document, shown, col);
     }
 }
 
-void EditorWindow::_track_cell_change(TableModel &model, const QString &path, int row, int col)
+void EditorWindow::_track_cell_change(TableModel &model, Document &document, int row, int col)
 {
     const TableData &table = *model.table();
     if (row >= table.row_count() || col >= table.column_count())
@@ -212,7 +210,7 @@ void EditorWindow::_track_cell_change(TableModel &model, const QString &path, in
     const QString old_value = cell_text(table.cell(row, col));
     if (old_value == new_value)
         return;
-    undo_histories.history_for(path).push({row, col, old_value, new_value});
+    document.undo_stack().push({row, col, old_value, new_value});
     model.store_value(row, col, model.entered_value(col, new_value));
 }
 
@@ -243,8 +241,8 @@ void EditorWindow::_shift_history_with(TableModel *model)
     // Every way rows and columns come and go passes through the model, so the history follows its
     // notifications, in file rows, rather than each operation.
     auto history = [this, model]() -> UndoStack * {
-        const QString path = _path_for_model(model);
-        return path.isEmpty() ? nullptr : &undo_histories.history_for(path);
+        Document *document = documents_.document_for_model(model);
+        return document ? &document->undo_stack() : nullptr;
     };
     connect(model, &TableModel::file_rows_inserted, this, [history](int first, int count) {
         if (UndoStack *stack = history())
@@ -268,10 +266,14 @@ void EditorWindow::_shift_history_with(TableModel *model)
 
 void EditorWindow::undo()
 {
+    if (_refuse_while_busy())
+        return;
     _apply_history_entry(undo_stack().undo(), false);
 }
 
 void EditorWindow::redo()
 {
+    if (_refuse_while_busy())
+        return;
     _apply_history_entry(undo_stack().redo(), true);
 }

@@ -14,6 +14,8 @@ using namespace Qt::StringLiterals;
 
 void EditorWindow::handle_math_action(const QString &action)
 {
+    if (_refuse_while_busy())
+        return;
     CleanTableView *view = tableView;
     if (!view || !view->selectionModel())
         return;
@@ -28,26 +30,36 @@ void EditorWindow::handle_math_action(const QString &action)
             return;
     }
 
-    // Named by file row, as conditional arithmetic names the cells it changes.
-    std::vector<SelectedCell> cells;
-    cells.reserve(size_t(selected.size()));
-    for (const QModelIndex &index : selected)
-        cells.push_back(
-            {file_row(index.row()).index, index.column(), grid_text(index.row(), index.column())});
-    _apply_math_outcome(apply_math_to_cells(action, operand, cells));
+    // Computed aside, named by file row as conditional arithmetic names the cells it changes, and only
+    // then written.
+    MathOutcome outcome;
+    const bool computed = _guarded(u"Arithmetic"_s, [&] {
+        std::vector<SelectedCell> cells;
+        cells.reserve(size_t(selected.size()));
+        for (const QModelIndex &index : selected)
+            cells.push_back(
+                {file_row(index.row()).index, index.column(), grid_text(index.row(), index.column())});
+        outcome = apply_math_to_cells(action, operand, cells);
+    });
+    if (computed)
+        _apply_math_outcome(outcome);
 }
 
 void EditorWindow::handle_conditional_math(const ConditionalMathRequest &request)
 {
+    if (_refuse_while_busy())
+        return;
     if (!data_frame)
         return;
     const std::shared_ptr<const TableData> table = data_frame;
     MathOutcome outcome;
     // The worker only reads the table, which nothing changes meanwhile: the window takes no input until
     // the outcome is computed, and only then are the cells written, here.
-    _run_long_task(u"Conditional Math"_s,
-                   u"Applying “%1” where %2…"_s.arg(request.operation, request.condition.trimmed()), false,
-                   [&](const std::atomic<bool> &) { outcome = apply_conditional_math(*table, request); });
+    if (!_run_long_task(
+            u"Conditional Math"_s,
+            u"Applying “%1” where %2…"_s.arg(request.operation, request.condition.trimmed()), false,
+            [&](const std::atomic<bool> &) { outcome = apply_conditional_math(*table, request); }))
+        return;
     // The records are printed in the order they were made, before any message box is shown.
     for (const QString &line : outcome.debug_lines)
         debug_print({line});

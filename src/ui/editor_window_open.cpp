@@ -55,30 +55,6 @@ QString file_name_of(const QString &path)
 
 } // namespace
 
-QString EditorWindow::document_path(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-QString EditorWindow::_open_document_path(const QString &path) const
-{
-    const QString key = document_path(path);
-    if (_tabs.contains(key))
-        return key;
-    // A symbolic link, a hard link or a path through a linked directory names the file an open tab may
-    // already stand for: the file's identity decides, so one file never gets two tabs whose saves race.
-    struct stat wanted {};
-    if (file_ops().stat(QFile::encodeName(key), &wanted) != 0)
-        return key;
-    for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it) {
-        struct stat open {};
-        if (file_ops().stat(QFile::encodeName(it.key()), &open) == 0 && open.st_dev == wanted.st_dev &&
-            open.st_ino == wanted.st_ino)
-            return it.key();
-    }
-    return key;
-}
-
 void EditorWindow::open_file()
 {
     const QStringList chosen = prompter_->open_file_names(u"Open .txt files"_s, u"Text Files (*.txt)"_s);
@@ -105,7 +81,7 @@ void EditorWindow::open_bound_file()
     }
     print_line(u"Bound file loaded successfully: "_s + binding->base_name);
     const QString path = _open_document_path(binding->txt_path);
-    open_files.insert(path, *binding);
+    documents_.record_binding(path, *binding);
     _append_to_workspace_files({path}, true);
     _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
 }
@@ -160,13 +136,14 @@ void EditorWindow::_load_file_path(const QString &file_path)
 
     // A closed document's cache entry is about to be replaced by the file read anew: dropped first, so
     // that a large table is never held twice.
-    if (!_tabs.contains(path) && _file_data_cache.remove(path))
+    if (!documents_.document(path) && documents_.forget_closed_table(path))
         release_freed_memory();
     std::optional<TableData> table;
     qsizetype rewritten = 0;
     QString failure;
     const bool finished = _run_long_task(
-        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true, [&](const std::atomic<bool> &cancel) {
+        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
+        [&](const std::atomic<bool> &cancel) {
             // Counted in the same read, without keeping the file's texts: a large table is neither read
             // twice nor held twice.
             std::optional<ReadTable> read =
@@ -175,7 +152,8 @@ void EditorWindow::_load_file_path(const QString &file_path)
                 return;
             rewritten = read->rewritten_cells.value_or(0);
             table = std::move(read->table);
-        });
+        },
+        &failure);
     if (!finished)
         return; // cancelled: no tab, nothing to report
     if (!table) {
@@ -185,7 +163,7 @@ void EditorWindow::_load_file_path(const QString &file_path)
     print_line(u"File loaded successfully! Type: %1, Encoding: %2"_s.arg(guess.file_type, encoding));
 
     if (binding)
-        open_files.insert(path, *binding);
+        documents_.record_binding(path, *binding);
 
     if (!workspace_files.contains(QFileInfo(path).absoluteFilePath())) {
         workspace_files.append(QFileInfo(path).absoluteFilePath());
@@ -204,16 +182,38 @@ std::optional<TableData> EditorWindow::_read_table_file(const QString &path, boo
     std::optional<TableData> table;
     const bool finished = _run_long_task(
         u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, failure); });
+        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, failure); }, failure);
     *cancelled = !finished;
     return finished ? std::move(table) : std::nullopt;
 }
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
-                                  const std::function<void(const std::atomic<bool> &)> &work)
+                                  const std::function<void(const std::atomic<bool> &)> &work,
+                                  QString *failure)
 {
+    // Files other programs change meanwhile are looked at once the work has ended.
+    const bool nested = long_task_running_;
     const QScopedValueRollback running(long_task_running_, true);
-    return LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
+    documents_.set_checks_paused(true);
+    // The work may read the current document's table: nothing changes it meanwhile.
+    const Document::BusyScope busy(current_document());
+    // A text still in an editor is written now: nothing may write the table while the work reads it.
+    _close_all_active_editors();
+    bool finished = false;
+    try {
+        finished = LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
+    } catch (...) {
+        // The work failed: what it made goes unused, and the table is as it was.
+        documents_.set_checks_paused(nested);
+        if (failure) {
+            *failure = failure_reason(std::current_exception());
+            return true;
+        }
+        _report_failure(title, std::current_exception());
+        return false;
+    }
+    documents_.set_checks_paused(nested);
+    return finished;
 }
 
 void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFileBinding> binding,
@@ -222,15 +222,12 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     const QString path = _open_document_path(file_path);
     _close_all_active_editors();
 
-    if (const int index = _get_tab_index_for_path(path); index >= 0) {
-        editorTabs->setCurrentIndex(index);
-        current_file_path = path;
-        current_binding = binding                     ? binding
-                          : open_files.contains(path) ? std::optional(open_files.value(path))
-                                                      : std::nullopt;
-        const std::shared_ptr<TableData> cached = _file_data_cache.value(path);
-        data_frame = cached ? cached : df;
-        tableView = _tabs.value(path);
+    // A document already open keeps its table and edits; it is only shown.
+    if (Document *open = documents_.document(path)) {
+        if (binding)
+            open->set_binding(binding);
+        _show_tab_of(open->view());
+        _set_current(open);
         update_window_title();
         return;
     }
@@ -238,23 +235,20 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     auto *page = new DocumentPage(editorTabs);
     auto *view = new CleanTableView(page);
     page->set_view(view);
-    _connect_disk_change_bar(page->bar(), view);
     view->setObjectName(u"tableView_"_s + file_name_of(path));
     view->set_prompter_source([this]() -> Prompter & { return prompter(); });
     view->setSelectionBehavior(QAbstractItemView::SelectItems);
 
-    tableView = view;
-    current_file_path = path;
-    current_binding = binding;
-    // The grid is a view of its document's table: the table shown becomes the cache entry itself, which
-    // is `data_frame` once the tab is current. A copy would double the memory of a large table and leave
-    // the grid over a table that change tracking never writes. A tab already open keeps its entry (above).
-    _file_data_cache.insert(path, df);
-    data_frame = df;
+    // The grid is a view of its document's table, the very object: a copy would double the memory of a
+    // large table and leave the grid over a table that change tracking never writes.
+    if (!binding && open_files().contains(path))
+        binding = open_files().value(path);
+    Document *document = documents_.add(path, binding, std::move(df));
+    document->set_page(page);
+    _connect_document(document);
+    _set_current(document);
     display_data_in_table();
 
-    _tabs.insert(path, view);
-    _watch_document(path);
     editorTabs->addTab(page, file_name_of(path));
     editorTabs->setCurrentWidget(page);
     // The keys typed next go to the new table; the hold below keeps them until editing may start.
@@ -282,7 +276,8 @@ void EditorWindow::display_data_in_table()
     const QPointer<CleanTableView> grid(view);
     auto follow_columns = [this, grid] {
         if (grid)
-            _assign_value_list_delegates(grid, _tabs.key(grid, current_file_path.value_or(QString())));
+            if (const Document *document = documents_.document_for_view(grid))
+                _assign_value_list_delegates(grid, document->path());
     };
     connect(model, &QAbstractItemModel::columnsInserted, view, follow_columns);
     connect(model, &QAbstractItemModel::columnsRemoved, view, follow_columns);
@@ -297,10 +292,9 @@ void EditorWindow::display_data_in_table()
     _watch_selection(view);
     _track_modifications(model);
 
-    if (current_file_path) {
-        undo_histories.history_for(*current_file_path).clear();
-        structural_edits.insert(*current_file_path,
-                                StructuralEdits(model->file_row_count(), model->columnCount()));
+    if (Document *document = current_document()) {
+        document->undo_stack().clear();
+        document->restart_structural_edits();
         _track_structural_edits(model);
     }
     _shift_history_with(model);

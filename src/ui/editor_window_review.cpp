@@ -17,8 +17,8 @@ void EditorWindow::_track_structural_edits(TableModel *model)
     // model's notifications rather than each operation. The record is the one of the document whose
     // grid shows the model now: Save As moves it with the document.
     auto record = [this, model]() -> StructuralEdits * {
-        const auto found = structural_edits.find(_path_for_model(model));
-        return found == structural_edits.end() ? nullptr : &*found;
+        Document *document = documents_.document_for_model(model);
+        return document ? &document->structural_edits() : nullptr;
     };
     // Rows by their place in the file, which is what the record compares with.
     connect(model, &TableModel::file_rows_inserted, this, [record](int first, int count) {
@@ -49,7 +49,8 @@ void EditorWindow::review_changes()
 
 void EditorWindow::_review_document(const QString &path)
 {
-    CleanTableView *view = _tabs.value(path);
+    const Document *document = documents_.document(path);
+    CleanTableView *view = document ? document->view() : nullptr;
     const auto *model = view ? qobject_cast<const TableModel *>(view->model()) : nullptr;
     if (!model)
         return;
@@ -60,9 +61,11 @@ void EditorWindow::_review_document(const QString &path)
     std::optional<ReadTable> file;
     QString failure;
     const bool finished = _run_long_task(
-        u"Review Changes"_s, u"Reading %1…"_s.arg(name), true, [&](const std::atomic<bool> &cancel) {
+        u"Review Changes"_s, u"Reading %1…"_s.arg(name), true,
+        [&](const std::atomic<bool> &cancel) {
             file = read_txt_file(path, &cancel, ReadCells::ValuesAndFileTexts, &failure);
-        });
+        },
+        &failure);
     if (!finished)
         return;
     if (!file || !file->file_texts) {
@@ -70,8 +73,7 @@ void EditorWindow::_review_document(const QString &path)
                         u"%1\n\n%2"_s.arg(path, failure));
         return;
     }
-    const StructuralEdits edits =
-        structural_edits.value(path, StructuralEdits(model->file_row_count(), model->columnCount()));
+    const StructuralEdits &edits = document->structural_edits();
     const SavedTexts saved{model->table()->columns(), model->file_row_count(),
                            [model](qsizetype r, qsizetype c, QString &storage) -> const QString & {
                                storage = model->shown_text(int(r), int(c));

@@ -37,18 +37,20 @@ EditorWindow::GridWrite EditorWindow::_write_grid(const QString &path, bool back
     // must not cost one, which would push an older version out of the five kept. A backup that already
     // holds the file's content (left by a save that failed after it) serves again for the same reason.
     // The worker only reads the grid's texts; the window takes no input until it has written them.
-    _run_long_task(u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false,
-                   [&](const std::atomic<bool> &) {
-                       const auto make_backup = [&]() -> QString {
-                           if (!back_up)
-                               return {};
-                           std::optional<QString> backup = backup_holding_current_content(path);
-                           if (!backup)
-                               backup = ::create_backup(path, backup_clock, &result.backup_failure);
-                           return backup.value_or(QString());
-                       };
-                       result.written = model->save_shown(path, make_backup, &result.failure);
-                   });
+    _run_long_task(
+        u"Saving"_s, u"Saving %1…"_s.arg(QFileInfo(path).fileName()), false,
+        [&](const std::atomic<bool> &) {
+            const auto make_backup = [&]() -> QString {
+                if (!back_up)
+                    return {};
+                std::optional<QString> backup = backup_holding_current_content(path);
+                if (!backup)
+                    backup = ::create_backup(path, backup_clock, &result.backup_failure);
+                return backup.value_or(QString());
+            };
+            result.written = model->save_shown(path, make_backup, &result.failure);
+        },
+        &result.failure);
     return result;
 }
 
@@ -83,10 +85,11 @@ void EditorWindow::save_file()
     const GridWrite write = _write_grid(path, true);
     if (write.written) {
         print_line(u"File saved: "_s + path);
-        _set_modified(path, false);
-        structural_edits.insert(path,
-                                StructuralEdits(grid_model()->file_row_count(), grid_model()->columnCount()));
-        _watch_document(path);
+        if (Document *document = current_document()) {
+            document->set_modified(false);
+            document->restart_structural_edits();
+            documents_.watch(document);
+        }
     }
     _report_grid_write(path, write);
 }
@@ -101,46 +104,31 @@ void EditorWindow::save_file_as()
     const QString path = _open_document_path(chosen);
 
     // Two tabs must never stand for one file: the other tab's edits would be overwritten on its next save.
-    if (CleanTableView *other = _tabs.value(path); other && other != tableView) {
+    if (const Document *other = documents_.document(path); other && other != current_document()) {
         prompter_->warn(u"Save Error"_s,
                         u"%1 is open in another tab. Close that tab first or choose another name."_s.arg(
                             QFileInfo(path).fileName()));
         return;
     }
     // Nothing to write, so nothing to back up either.
-    if (!grid_model() || !current_file_path)
+    Document *document = current_document();
+    if (!grid_model() || !document)
         return;
     if (path == *current_file_path && !_confirm_overwriting_outside_change(path))
         return;
 
-    const QString previous = *current_file_path;
-    if (previous != path) {
-        if (CleanTableView *view = _tabs.take(previous))
-            _tabs.insert(path, view);
-        if (std::shared_ptr<TableData> cached = _file_data_cache.take(previous))
-            _file_data_cache.insert(path, cached);
-        undo_histories.rename(previous, path);
-        if (structural_edits.contains(previous))
-            structural_edits.insert(path, structural_edits.take(previous));
-        // The document keeps its changes under its new name until they are written there.
-        const bool modified = is_modified(previous);
-        _unwatch_document(previous);
-        _set_modified(previous, false);
-        _set_modified(path, modified);
-    }
-    current_file_path = path;
+    // The document keeps its grid, history and changes under its new name until they are written there.
+    documents_.rename(document, path);
+    document->set_binding(std::nullopt);
     current_binding.reset();
-    if (const int index = _tab_index_of(tableView); index >= 0)
-        editorTabs->setTabText(index, QFileInfo(path).fileName());
     update_window_title();
 
     const GridWrite write = _write_grid(path, QFileInfo::exists(path));
     if (write.written) {
         print_line(u"File saved as: "_s + path);
-        _set_modified(path, false);
-        structural_edits.insert(path,
-                                StructuralEdits(grid_model()->file_row_count(), grid_model()->columnCount()));
-        _watch_document(path);
+        document->set_modified(false);
+        document->restart_structural_edits();
+        documents_.watch(document);
     }
     _report_grid_write(path, write);
 }

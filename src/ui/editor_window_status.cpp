@@ -2,10 +2,13 @@
 
 #include "editor_window.h"
 
+#include "console.h"
 #include "custom_widgets/clean_table_view.h"
+#include "long_task.h"
 #include "selection_summary.h"
 #include "table_model.h"
 
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QStatusBar>
@@ -75,4 +78,35 @@ void EditorWindow::_update_status_bar()
         }
     }
     selection_status->setText(summary.text());
+}
+
+bool EditorWindow::_refuse_while_busy(const Document *document)
+{
+    if (!document || !document->is_busy())
+        return false;
+    statusBar()->showMessage(u"%1 is busy: nothing changes it until the work under way has ended"_s.arg(
+                                 QFileInfo(document->path()).fileName()),
+                             5000);
+    return true;
+}
+
+void EditorWindow::_report_failure(const QString &operation, std::exception_ptr failure)
+{
+    const QString reason = failure_reason(std::move(failure));
+    print_line(u"%1 failed: %2"_s.arg(operation, reason));
+    prompter_->warn(operation, u"%1 could not be finished: %2.\n\nThe table is as it was before."_s.arg(
+                                   operation, reason));
+}
+
+bool EditorWindow::_guarded(const QString &operation, const std::function<void()> &work)
+{
+    try {
+        if (operation_started_hook)
+            operation_started_hook(operation);
+        work();
+        return true;
+    } catch (...) {
+        _report_failure(operation, std::current_exception());
+        return false;
+    }
 }

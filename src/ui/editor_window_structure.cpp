@@ -39,6 +39,8 @@ int insert_rows_beside(TableModel &model, int row, bool below, int count)
 
 void EditorWindow::_insert_row_at_position(int position)
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     if (!model)
         return;
@@ -49,6 +51,8 @@ void EditorWindow::_insert_row_at_position(int position)
 
 void EditorWindow::insert_row_above()
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     const QModelIndex current = _current_cell();
     if (!current.isValid()) {
@@ -61,6 +65,8 @@ void EditorWindow::insert_row_above()
 
 void EditorWindow::insert_row_below()
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     const QModelIndex current = _current_cell();
     if (!current.isValid()) {
@@ -73,6 +79,8 @@ void EditorWindow::insert_row_below()
 
 void EditorWindow::_insert_first_row(int count)
 {
+    if (_refuse_while_busy())
+        return;
     // Only a table without rows has no current cell to insert at; its first cell becomes current.
     TableModel *model = grid_model();
     CleanTableView *view = tableView;
@@ -91,6 +99,8 @@ void EditorWindow::_insert_first_row(int count)
 
 void EditorWindow::insert_rows_above(int count)
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndex current = _current_cell();
     TableModel *model = grid_model();
     if (!current.isValid()) {
@@ -111,6 +121,8 @@ void EditorWindow::insert_rows_above(int count)
 
 void EditorWindow::insert_rows_below(int count)
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndex current = _current_cell();
     TableModel *model = grid_model();
     if (!current.isValid()) {
@@ -129,6 +141,8 @@ void EditorWindow::insert_rows_below(int count)
 
 void EditorWindow::delete_row()
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndexList cells = _selected_cells();
     TableModel *model = grid_model();
     if (cells.isEmpty() || !model)
@@ -155,6 +169,8 @@ void EditorWindow::delete_row()
 
 void EditorWindow::_insert_column_at_position(int position)
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     if (!model)
         return;
@@ -170,6 +186,8 @@ void EditorWindow::_insert_column_at_position(int position)
 
 void EditorWindow::_insert_n_columns(int position, int count)
 {
+    if (_refuse_while_busy())
+        return;
     TableModel *model = grid_model();
     if (!model || count < 1)
         return;
@@ -179,18 +197,24 @@ void EditorWindow::_insert_n_columns(int position, int count)
 
 void EditorWindow::insert_column_left()
 {
+    if (_refuse_while_busy())
+        return;
     if (const QModelIndex current = _current_cell(); current.isValid())
         _insert_column_at_position(current.column());
 }
 
 void EditorWindow::insert_column_right()
 {
+    if (_refuse_while_busy())
+        return;
     if (const QModelIndex current = _current_cell(); current.isValid())
         _insert_column_at_position(current.column() + 1);
 }
 
 void EditorWindow::insert_columns_left(int count)
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndex current = _current_cell();
     if (!current.isValid() || !grid_model())
         return;
@@ -200,6 +224,8 @@ void EditorWindow::insert_columns_left(int count)
 
 void EditorWindow::insert_columns_right(int count)
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndex current = _current_cell();
     if (!current.isValid() || !grid_model())
         return;
@@ -210,6 +236,8 @@ void EditorWindow::insert_columns_right(int count)
 
 void EditorWindow::delete_column()
 {
+    if (_refuse_while_busy())
+        return;
     const QModelIndex current = _current_cell();
     TableModel *model = grid_model();
     if (!current.isValid() || !model)

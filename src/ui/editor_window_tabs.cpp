@@ -46,7 +46,32 @@ void close_editor(CleanTableView *view, QWidget *editor)
 
 int EditorWindow::_get_tab_index_for_path(const QString &path) const
 {
-    return _tab_index_of(_tabs.value(path));
+    const Document *document = documents_.document(path);
+    return document ? _tab_index_of(document->view()) : -1;
+}
+
+QHash<QString, CleanTableView *> EditorWindow::_tabs() const
+{
+    QHash<QString, CleanTableView *> tabs;
+    for (const Document *document : documents_.documents())
+        tabs.insert(document->path(), document->view());
+    return tabs;
+}
+
+void EditorWindow::_set_current(Document *document)
+{
+    current_ = document;
+    if (!document) {
+        tableView = nullptr;
+        current_file_path.reset();
+        current_binding.reset();
+        data_frame.reset();
+        return;
+    }
+    tableView = document->view();
+    current_file_path = document->path();
+    current_binding = document->binding();
+    data_frame = document->table();
 }
 
 CleanTableView *EditorWindow::_view_at(int index) const
@@ -70,8 +95,10 @@ void EditorWindow::_show_tab_of(CleanTableView *view)
 void EditorWindow::_update_all_views_cache()
 {
     _all_views_cache.clear();
-    for (CleanTableView *view : std::as_const(_tabs))
-        _all_views_cache.append(view);
+    for (const Document *document : documents_.documents()) {
+        if (CleanTableView *view = document->view())
+            _all_views_cache.append(view);
+    }
     if (tableView && !_all_views_cache.contains(tableView))
         _all_views_cache.append(tableView);
 }
@@ -80,7 +107,11 @@ void EditorWindow::_close_all_active_editors()
 {
     // Every grid, not only the one with the focus: a dialog or a click elsewhere may have taken the
     // focus from an editor that is still open.
-    QList<CleanTableView *> views(_tabs.cbegin(), _tabs.cend());
+    QList<CleanTableView *> views;
+    for (const Document *document : documents_.documents()) {
+        if (CleanTableView *view = document->view())
+            views.append(view);
+    }
     if (tableView && !views.contains(tableView))
         views.append(tableView);
     for (CleanTableView *view : std::as_const(views)) {
@@ -113,20 +144,11 @@ void EditorWindow::on_tab_changed(int index)
         return;
     _close_all_active_editors();
     CleanTableView *view = _view_at(index);
-    const QString path = _tabs.key(view);
-    if (!view || path.isEmpty())
+    Document *document = documents_.document_for_view(view);
+    if (!view || !document)
         return;
 
-    tableView = view;
-    current_file_path = path;
-    current_binding = open_files.contains(path) ? std::optional(open_files.value(path)) : std::nullopt;
-    data_frame = _file_data_cache.value(path);
-    if (!data_frame) {
-        if (std::optional<TableData> table = table_from_grid(view)) {
-            data_frame = std::make_shared<TableData>(std::move(*table));
-            _file_data_cache.insert(path, data_frame);
-        }
-    }
+    _set_current(document);
     apply_initial_settings();
     view->rebuild_column_color_map_from_config();
     update_window_title();
@@ -150,7 +172,11 @@ void EditorWindow::on_tab_close(int index)
         return;
     CleanTableView *view = _view_at(index);
     QWidget *page = editorTabs->widget(index);
-    const QString path = _tabs.key(view);
+    Document *document = documents_.document_for_view(view);
+    const QString path = document ? document->path() : QString();
+    // Background work reads the document: its tab stays until the work has ended.
+    if (document && _refuse_while_busy(document))
+        return;
     // Saving shows the document it saves; the tab that was current comes back after the close.
     const QPointer<QWidget> was_current = editorTabs->currentWidget();
     // Text still in an editor is a change like any other: written first, then asked about.
@@ -161,17 +187,13 @@ void EditorWindow::on_tab_close(int index)
     if (!path.isEmpty()) {
         // Still marked after the question: the changes were discarded, so the file is what comes back.
         const bool discarded = is_modified(path);
-        _set_modified(path, false);
-        _unwatch_document(path);
-        _tabs.remove(path);
-        undo_histories.remove(path);
-        structural_edits.remove(path);
-        // The entry keeps the grid's own table, its shown texts written in: what the grid showed, without
-        // a second copy of a large table.
-        if (discarded)
-            _file_data_cache.remove(path);
-        else if (auto *model = view ? qobject_cast<TableModel *>(view->model()) : nullptr)
-            _file_data_cache.insert(path, model->fold_shown_texts());
+        // The kept table is the grid's own, its shown texts written in: what the grid showed, without a
+        // second copy of a large table.
+        if (auto *model = view ? qobject_cast<TableModel *>(view->model()) : nullptr; model && !discarded)
+            documents_.keep_closed_table(path, model->fold_shown_texts());
+        if (current_ == document)
+            current_ = nullptr;
+        documents_.remove(document);
     }
     _all_views_cache.removeAll(view);
     // Saving may have moved the tab; the page still finds it.
@@ -186,10 +208,7 @@ void EditorWindow::on_tab_close(int index)
         editorTabs->setCurrentWidget(was_current);
 
     if (editorTabs->count() == 0) {
-        tableView = nullptr;
-        current_file_path.reset();
-        current_binding.reset();
-        data_frame.reset();
+        _set_current(nullptr);
         update_window_title();
         _update_status_bar();
     }

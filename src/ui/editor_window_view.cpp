@@ -52,6 +52,8 @@ void EditorWindow::_create_filter_bar()
 
 bool EditorWindow::_apply_row_view(const RowView &view)
 {
+    if (_refuse_while_busy())
+        return false;
     CleanTableView *grid = tableView;
     TableModel *model = grid_model();
     if (!grid || !model)
@@ -61,7 +63,9 @@ bool EditorWindow::_apply_row_view(const RowView &view)
     const QModelIndex current = grid->currentIndex();
     const int current_row = current.isValid() ? model->file_row(current.row()) : -1;
 
-    const RowViewResult result = model->apply_view(view);
+    RowViewResult result;
+    if (!_guarded(u"Filter and Sort"_s, [&] { result = model->apply_view(view); }))
+        return false;
     if (result.status != RowViewStatus::Ok) {
         if (result.message)
             prompter().warn(result.message->title, result.message->text);

@@ -7,16 +7,11 @@
 
 #include "custom_widgets/clean_table_view.h"
 #include "document_page.h"
-#include "file_io.h"
-#include "file_ops.h"
 #include "file_parser.h"
 #include "table_model.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
-
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,99 +24,27 @@ QString quoted_name(const QString &path)
 
 } // namespace
 
-EditorWindow::FileStamp EditorWindow::file_stamp(const QString &path)
+EditorWindow::DiskState EditorWindow::disk_state(const QString &path) const
 {
-    struct stat status {};
-    if (file_ops().stat(QFile::encodeName(path), &status) != 0)
-        return {};
-    return {true, qint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec, quint64(status.st_ino)};
+    const Document *document = documents_.document(path);
+    return document ? document->disk_state() : DiskState::Same;
 }
 
 void EditorWindow::_watch_document(const QString &path)
 {
-    _remember_disk_content(path, file_stamp(path));
-    _set_disk_state(path, DiskState::Same);
-    // A file replaced by a rename is no longer the one watched: its directory tells when a new one comes.
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!file_watcher_.directories().contains(directory))
-        file_watcher_.addPath(directory);
-    if (QFileInfo::exists(path) && !file_watcher_.files().contains(path))
-        file_watcher_.addPath(path);
+    if (Document *document = documents_.document(path))
+        documents_.watch(document);
 }
 
-std::optional<quint64> EditorWindow::_remember_disk_content(const QString &path, const FileStamp &stamp)
+void EditorWindow::_show_disk_state(Document *document)
 {
-    known_stamps_.insert(path, stamp);
-    // Read back once more, from the system's cache after a read or save, so a touch can be told apart from a
-    // change. A file changed again meanwhile gets no digest: any later change then counts as one.
-    std::optional<quint64> digest = stamp.exists ? file_content_digest(path) : std::nullopt;
-    if (digest && file_stamp(path) != stamp)
-        digest.reset();
-    disk_digests_.insert(path, digest);
-    return digest;
-}
-
-void EditorWindow::_unwatch_document(const QString &path)
-{
-    known_stamps_.remove(path);
-    disk_digests_.remove(path);
-    disk_states_.remove(path);
-    changed_files_.remove(path);
-    if (file_watcher_.files().contains(path))
-        file_watcher_.removePath(path);
-    const QString directory = QFileInfo(path).absolutePath();
-    const bool still_needed =
-        std::any_of(known_stamps_.keyBegin(), known_stamps_.keyEnd(),
-                    [&](const QString &other) { return QFileInfo(other).absolutePath() == directory; });
-    if (!still_needed && file_watcher_.directories().contains(directory))
-        file_watcher_.removePath(directory);
-}
-
-void EditorWindow::_check_outside_changes()
-{
-    if (long_task_running_) {
-        change_timer_.start();
-        return;
-    }
-    const QStringList paths(changed_files_.cbegin(), changed_files_.cend());
-    changed_files_.clear();
-    for (const QString &path : paths) {
-        if (!known_stamps_.contains(path) || !_tabs.contains(path))
-            continue;
-        const FileStamp now = file_stamp(path);
-        if (now.exists && !file_watcher_.files().contains(path))
-            file_watcher_.addPath(path);
-        if (now == known_stamps_.value(path))
-            continue;
-        if (!now.exists) {
-            _remember_disk_content(path, now);
-            _set_disk_state(path, DiskState::Missing);
-            continue;
-        }
-        // A new time stamp alone, or the same bytes written again, changes nothing the user needs to know.
-        // The file is read once, for the digest it keeps from now on.
-        const bool existed = known_stamps_.value(path).exists;
-        const std::optional<quint64> before = disk_digests_.value(path);
-        const std::optional<quint64> after = _remember_disk_content(path, now);
-        if (!existed || !before || after != before)
-            _set_disk_state(path, DiskState::Changed);
-    }
-    emit outside_changes_checked();
-}
-
-void EditorWindow::_set_disk_state(const QString &path, DiskState state)
-{
-    if (state == DiskState::Same)
-        disk_states_.remove(path);
-    else
-        disk_states_.insert(path, state);
+    const DiskState state = document->disk_state();
     if (state == DiskState::Missing)
-        _set_modified(path, true); // the grid now holds the only copy of the table
-    DocumentPage *page = DocumentPage::of(_tabs.value(path));
+        document->set_modified(true); // the grid now holds the only copy of the table
+    DocumentPage *page = document->page();
     if (!page)
         return;
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(document->path()).fileName();
     switch (state) {
     case DiskState::Same:
         page->bar()->hide();
@@ -135,29 +58,29 @@ void EditorWindow::_set_disk_state(const QString &path, DiskState state)
     }
 }
 
-void EditorWindow::_connect_disk_change_bar(DiskChangeBar *bar, CleanTableView *view)
+void EditorWindow::_connect_disk_change_bar(DiskChangeBar *bar, Document *document)
 {
-    // The document is found when the bar is answered: Save As may have moved it since.
-    const QPointer<CleanTableView> grid(view);
-    const auto path_of = [this, grid] { return grid ? _tabs.key(grid) : QString(); };
-    connect(bar, &DiskChangeBar::reload_requested, this, [this, path_of] {
-        if (const QString path = path_of(); !path.isEmpty())
-            reload_from_disk(path);
+    // The document is asked for its path when the bar is answered: Save As may have moved it since.
+    const QPointer<Document> answered(document);
+    connect(bar, &DiskChangeBar::reload_requested, this, [this, answered] {
+        if (answered)
+            reload_from_disk(answered->path());
     });
-    connect(bar, &DiskChangeBar::keep_requested, this, [this, path_of] {
-        if (const QString path = path_of(); !path.isEmpty())
-            keep_mine(path);
+    connect(bar, &DiskChangeBar::keep_requested, this, [this, answered] {
+        if (answered)
+            keep_mine(answered->path());
     });
-    connect(bar, &DiskChangeBar::show_changes_requested, this, [this, path_of] {
-        if (const QString path = path_of(); !path.isEmpty())
-            _review_document(path);
+    connect(bar, &DiskChangeBar::show_changes_requested, this, [this, answered] {
+        if (answered)
+            _review_document(answered->path());
     });
 }
 
 void EditorWindow::reload_from_disk(const QString &path)
 {
-    CleanTableView *view = _tabs.value(path);
-    if (!view)
+    Document *document = documents_.document(path);
+    CleanTableView *view = document ? document->view() : nullptr;
+    if (!view || _refuse_while_busy(document))
         return;
     // A text still being typed is an unsaved change too: written first, so the question knows of it.
     view->commit_open_editors();
@@ -172,8 +95,10 @@ void EditorWindow::reload_from_disk(const QString &path)
 void EditorWindow::keep_mine(const QString &path)
 {
     // The grid now differs from the file: closing asks, and saving writes the grid over the file.
-    _set_modified(path, true);
-    _set_disk_state(path, DiskState::Same);
+    if (Document *document = documents_.document(path)) {
+        document->set_modified(true);
+        document->set_disk_state(DiskState::Same);
+    }
 }
 
 bool EditorWindow::_confirm_overwriting_outside_change(const QString &path)
@@ -188,8 +113,9 @@ bool EditorWindow::_confirm_overwriting_outside_change(const QString &path)
 
 bool EditorWindow::_reload_document(const QString &path)
 {
-    CleanTableView *view = _tabs.value(path);
-    if (!view)
+    Document *document = documents_.document(path);
+    CleanTableView *view = document ? document->view() : nullptr;
+    if (!view || _refuse_while_busy(document))
         return false;
     QString failure;
     bool cancelled = false;
@@ -203,14 +129,12 @@ bool EditorWindow::_reload_document(const QString &path)
     _show_tab_of(view);
     _close_all_active_editors();
     QAbstractItemModel *old_model = view->model();
-    tableView = view;
-    current_file_path = path;
-    data_frame = std::make_shared<TableData>(std::move(*table));
-    _file_data_cache.insert(path, data_frame);
+    document->set_table(std::make_shared<TableData>(std::move(*table)));
+    _set_current(document);
     display_data_in_table();
     if (old_model && old_model != view->model())
         old_model->deleteLater();
-    _set_modified(path, false);
-    _watch_document(path);
+    document->set_modified(false);
+    documents_.watch(document);
     return true;
 }

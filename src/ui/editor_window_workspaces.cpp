@@ -97,10 +97,11 @@ void EditorWindow::load_workspace_item(QTreeWidgetItem *item, int)
     if (current_file_path && document_path(*current_file_path) == path)
         return;
 
-    if (open_files.contains(path)) {
-        const DataFileBinding binding = open_files.value(path);
+    if (open_files().contains(path)) {
+        const DataFileBinding binding = open_files().value(path);
         // A closed document's entry is its grid's content at closing, unsaved edits included.
-        std::shared_ptr<TableData> table = _file_data_cache.value(path);
+        const Document *open = documents_.document(path);
+        std::shared_ptr<TableData> table = open ? open->table() : documents_.closed_table(path);
         if (!table && !binding.txt_path.isEmpty()) {
             bool cancelled = false;
             std::optional<TableData> loaded = _read_table_file(binding.txt_path, &cancelled, nullptr);
@@ -157,10 +158,10 @@ ordered_json EditorWindow::_open_tabs_record()
     ordered_json tabs = ordered_json::array();
     for (int index = 0; index < editorTabs->count(); ++index) {
         CleanTableView *view = _view_at(index);
-        const QString path = _tabs.key(view);
-        if (path.isEmpty())
+        const Document *document = documents_.document_for_view(view);
+        if (!document)
             continue;
-        tabs.push_back({{"path", path.toStdString()}, {"table", _capture_table_state(view)}});
+        tabs.push_back({{"path", document->path().toStdString()}, {"table", _capture_table_state(view)}});
     }
     return tabs;
 }
@@ -177,8 +178,8 @@ void EditorWindow::_reopen_tabs(const ordered_json &tabs)
         if (file.isEmpty() || !QFileInfo::exists(file))
             continue;
         // An open document keeps its grid and its edits; it is only shown.
-        if (CleanTableView *view = _tabs.value(_open_document_path(file)))
-            _show_tab_of(view);
+        if (const Document *open = documents_.find(file))
+            _show_tab_of(open->view());
         else
             _load_file_path(file);
         if (current_file_path == _open_document_path(file))
@@ -213,8 +214,8 @@ void EditorWindow::_apply_workspace_snapshot(const ordered_json &snapshot)
         _reopen_tabs(*tabs);
     if (const auto active = snapshot.find("active_file"); active != snapshot.end() && active->is_string()) {
         const QString path = QString::fromStdString(active->get<std::string>());
-        CleanTableView *reopened =
-            has_tabs && !path.isEmpty() ? _tabs.value(_open_document_path(path)) : nullptr;
+        const Document *open = has_tabs && !path.isEmpty() ? documents_.find(path) : nullptr;
+        CleanTableView *reopened = open ? open->view() : nullptr;
         if (reopened)
             _show_tab_of(reopened);
         else if (!path.isEmpty() && QFileInfo::exists(path))

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <exception>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -31,18 +32,43 @@ std::unique_ptr<QProgressDialog> busy_dialog(QWidget *window, const QString &tit
 
 } // namespace
 
+std::function<void()> LongTask::worker_started_hook;
+
+QString failure_reason(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const std::bad_alloc &) {
+        return u"not enough memory"_s;
+    } catch (const std::exception &error) {
+        const QString what = QString::fromLocal8Bit(error.what());
+        return what.isEmpty() ? u"an unexpected error"_s : what;
+    } catch (...) {
+        return u"an unexpected error"_s;
+    }
+}
+
 bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const
 {
     // The flags the worker and this thread share; the thread is always waited for before they go.
     struct State {
         std::atomic<bool> cancel{false};
         std::atomic<bool> done{false};
+        /** What the work threw, handed to the caller's thread once the worker has ended. */
+        std::exception_ptr failure;
     };
     auto state = std::make_shared<State>();
     QEventLoop loop;
 
     std::unique_ptr<QThread> thread(QThread::create([state, &work, &loop] {
-        work(state->cancel);
+        // Nothing thrown may leave the worker: it would end the program with every unsaved table.
+        try {
+            if (worker_started_hook)
+                worker_started_hook();
+            work(state->cancel);
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
         state->done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     }));
@@ -71,6 +97,8 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
     }
     thread->wait();
     // Queued quits of a loop that has ended do nothing; the loop goes with this frame.
+    if (state->failure)
+        std::rethrow_exception(state->failure);
     return !cancelled;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -24,10 +25,17 @@ struct LongTask {
 
     /**
      * Runs `work` (which must look at the flag now and then when it can be cancelled) and returns once it
-     * has ended; false when the user cancelled it. The work must not touch widgets.
+     * has ended; false when the user cancelled it. The work must not touch widgets. What the work throws
+     * is caught on its thread and thrown again here, once the worker has ended.
      */
     bool run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const;
+
+    /** Called on the worker's thread before each work starts (tests hold or fail the work with it). */
+    static std::function<void()> worker_started_hook;
 };
+
+/** What a user is told of `failure`: "not enough memory", or the error's own text. */
+QString failure_reason(std::exception_ptr failure);
 
 /**
  * The busy dialog of LongTask for work that must run on the window's thread (it changes what the grid

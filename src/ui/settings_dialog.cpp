@@ -236,8 +236,8 @@ void SettingsDialog::save_settings()
 
     if (auto *window = qobject_cast<EditorWindow *>(parentWidget())) {
         // Every grid takes the colour switches now, not only when its tab next becomes current.
-        for (CleanTableView *view : std::as_const(window->_tabs)) {
-            if (view)
+        for (const Document *document : window->documents().documents()) {
+            if (CleanTableView *view = document->view())
                 view->rebuild_column_color_map_from_config();
         }
         if (CleanTableView *view = window->tableView) {

@@ -111,7 +111,7 @@ void TestDocuments::tabs_keep_edits_and_tables()
     QCOMPARE(shown(1, 1), u"edited"_s);
     QCOMPARE(cell(1, 1), u"edited"_s);
     QCOMPARE(cell(0, 1), u"2"_s);
-    QVERIFY(w.data_frame == w._file_data_cache.value(a));
+    QVERIFY(w.data_frame == w._file_data_cache().value(a));
 }
 
 void TestDocuments::closing_the_current_tab_of_three()
@@ -148,9 +148,9 @@ void TestDocuments::switching_tabs_writes_an_open_editor()
     QVERIFY(!a_view->is_editing());
     // The typed text is a change of A: in its grid, its table and its history, never dropped.
     QCOMPARE(a_view->model()->index(0, 0).data().toString(), u"typed"_s);
-    QCOMPARE(cell_text(w._file_data_cache.value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"typed"_s);
+    QCOMPARE(cell_text(w._file_data_cache().value(dir_->file(u"a.txt"_s))->cell(0, 0)), u"typed"_s);
     QVERIFY(w.is_modified(dir_->file(u"a.txt"_s)));
-    QCOMPARE(w.undo_histories.history_for(dir_->file(u"a.txt"_s)).undo_stack.size(), 1);
+    QCOMPARE(w.documents().document(dir_->file(u"a.txt"_s))->undo_stack().undo_stack.size(), 1);
     QVERIFY(w.undo_stack().undo_stack.isEmpty());
 }
 
@@ -278,8 +278,8 @@ void TestDocuments::save_as_moves_the_document()
     QCOMPARE(read_bytes(a), QByteArray("id\n1\n"));
     QCOMPARE(w.editorTabs->tabText(0), u"new.txt"_s);
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - new.txt"_s);
-    QVERIFY(w._file_data_cache.value(dir_->file(u"new.txt"_s)) == table);
-    QVERIFY(!w._tabs.contains(a));
+    QVERIFY(w._file_data_cache().value(dir_->file(u"new.txt"_s)) == table);
+    QVERIFY(!w._tabs().contains(a));
 
     // Edits and undo follow the document to its new name; Save writes the new file.
     edit(0, 0, u"3"_s);

@@ -274,7 +274,7 @@ void TestEditorWindow::opens_three_files_from_the_dialog()
     QCOMPARE(w.tableView->objectName(), u"tableView_Gamma.txt"_s);
     QCOMPARE(panel_texts(w), (QStringList{u"Alpha.txt"_s, u"Gamma.txt"_s, u"beta.txt"_s}));
     QVERIFY(w.data_frame);
-    QVERIFY(w.data_frame == w._file_data_cache.value(c)); // one object, not a copy
+    QVERIFY(w.data_frame == w._file_data_cache().value(c)); // one object, not a copy
     QCOMPARE(stored_settings()["workspace_files"],
              (ordered_json{a.toStdString(), b.toStdString(), c.toStdString()}));
 
@@ -337,7 +337,7 @@ void TestEditorWindow::failing_file_changes_nothing()
     const QString good = table(u"good.txt"_s, "id\n1\n");
     const QString bad = table(u"bad.txt"_s, "a\tb\n1\t2\n3\t4\t5\n");
     w._load_file_path(good);
-    const auto cache_before = w._file_data_cache;
+    const auto cache_before = w._file_data_cache();
     const QStringList panel_before = panel_texts(w);
 
     CapturedLines lines;
@@ -346,7 +346,7 @@ void TestEditorWindow::failing_file_changes_nothing()
     QCOMPARE(lines.lines().last(), u"An error occurred: line 3 has 3 fields, but the header line has 2"_s);
     QCOMPARE(tab_texts(w), QStringList{u"good.txt"_s});
     QCOMPARE(*w.current_file_path, good);
-    QCOMPARE(w._file_data_cache.keys(), cache_before.keys());
+    QCOMPARE(w._file_data_cache().keys(), cache_before.keys());
     QCOMPARE(panel_texts(w), panel_before); // a dropped file that fails is not listed
 
     prompter_->open_files.enqueue({bad});
@@ -458,7 +458,7 @@ void TestEditorWindow::closing_tabs()
     w.on_tab_close(0);
     QCOMPARE(*w.current_file_path, c);
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - c.txt"_s);
-    QVERIFY(w.data_frame == w._file_data_cache.value(c));
+    QVERIFY(w.data_frame == w._file_data_cache().value(c));
 
     w.on_tab_close(0);
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor"_s);

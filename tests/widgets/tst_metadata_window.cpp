@@ -83,7 +83,7 @@ void TestMetadataWindow::binding_applied_on_open()
                                  u"File loaded successfully! Type: levels, Encoding: windows-1252"_s}));
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - levels (Levels.txt)"_s);
     QVERIFY(w.current_binding);
-    QCOMPARE(w.open_files.value(path).txt_path, path);
+    QCOMPARE(w.open_files().value(path).txt_path, path);
 
     // The binding's own description of a column wins over every other source.
     w.on_header_clicked(0);
@@ -197,9 +197,9 @@ void TestMetadataWindow::open_bound_file()
     QVERIFY(lines.lines().contains(u"Bound file loaded successfully: levels"_s));
     QCOMPARE(w.editorTabs->count(), 1);
     QCOMPARE(w.windowTitle(), u"Morvane .txt Editor - levels (Levels.txt)"_s);
-    QCOMPARE(w.open_files.value(path).txt_path, path);
+    QCOMPARE(w.open_files().value(path).txt_path, path);
     QVERIFY(w.workspace_files.contains(path));
-    QVERIFY(w.data_frame == w._file_data_cache.value(path));
+    QVERIFY(w.data_frame == w._file_data_cache().value(path));
     QCOMPARE(prompter_->shown.at(0).kind, u"choose_bound_file"_s);
 }
 

@@ -96,7 +96,7 @@ void TestProgress::cancelling_a_long_open_leaves_no_tab()
     QVERIFY(seen.had_cancel);
     QCOMPARE(window.editorTabs->count(), 0);
     QVERIFY(!window.current_file_path);
-    QVERIFY(!window._file_data_cache.contains(EditorWindow::document_path(path)));
+    QVERIFY(!window._file_data_cache().contains(EditorWindow::document_path(path)));
     QCOMPARE(fixture_.prompter->shown.size(), 0); // cancelling is no failure to report
     auto *dialog = window.findChild<QProgressDialog *>(u"longTaskProgress"_s);
     QVERIFY(!dialog || !dialog->isVisible());

@@ -392,7 +392,7 @@ void TestUnsavedChanges::own_save_is_not_reported()
     QCOMPARE(fixture_->prompter->summaries(), QStringList());
     for (int tab = 0; tab < 2; ++tab) {
         QVERIFY(!DocumentPage::of(w._view_at(tab))->bar()->isVisible());
-        QCOMPARE(w.disk_state(w._tabs.key(w._view_at(tab))), EditorWindow::DiskState::Same);
+        QCOMPARE(w.disk_state(w._tabs().key(w._view_at(tab))), EditorWindow::DiskState::Same);
     }
 }
 

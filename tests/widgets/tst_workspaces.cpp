@@ -537,7 +537,7 @@ void TestWorkspaces::panel_closed_document_comes_back()
 
     QVERIFY(fixture_->open_table(name, "Name\tId\nAct 1\t1\n"));
     const QString path = fixture_->dir->file(name);
-    QCOMPARE(window().open_files.contains(path), bound);
+    QCOMPARE(window().open_files().contains(path), bound);
     QVERIFY(fixture_->open_table(u"other.txt"_s, "x\n1\n"));
     window().editorTabs->setCurrentIndex(0);
     QVERIFY(window().set_grid_text(0, 0, u"Act 9"_s));
@@ -571,7 +571,7 @@ void TestWorkspaces::panel_failed_load_records_no_binding()
     for (int round = 0; round < 2; ++round) {
         activate(panel_entry(path));
         QCOMPARE(prompter().shown.last().summary(), u"warn: Load Error | Failed to load file!"_s);
-        QVERIFY(!window().open_files.contains(path));
+        QVERIFY(!window().open_files().contains(path));
         QVERIFY(panel_entry(path)); // the entry stays
     }
     QCOMPARE(prompter().shown.size(), 2);
