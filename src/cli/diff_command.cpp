@@ -17,6 +17,7 @@
 #include "output_stream.h"
 #include "rows_command.h"
 #include "table_diff.h"
+#include "table_diff_rows.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,15 +35,14 @@ std::string utf8(const QString &text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-// The texts to compare: the fields as the file holds them, or, `normalized`, the texts the editor
-// shows for them. No value when the file cannot be read; the reader has said why.
-std::optional<TableData> read_texts(const QString &path, bool normalized)
+// The texts the editor shows for the fields of the file at `path`; no value when it cannot be read, the
+// reader having said why.
+std::optional<TableData> read_shown_texts(const QString &path)
 {
-    std::optional<ReadTable> read =
-        read_txt_file(path, nullptr, normalized ? ReadCells::Values : ReadCells::FileTexts);
+    std::optional<ReadTable> read = read_txt_file(path, nullptr, ReadCells::Values);
     if (!read)
         return std::nullopt;
-    return normalized ? cell_text_table(read->table) : std::move(read->table);
+    return cell_text_table(read->table);
 }
 
 QString quoted(const QString &text)
@@ -161,12 +161,6 @@ int run_diff(const QString &old_path, const QString &new_path, const QCommandLin
              const DiffOptions &options)
 {
     const bool normalized = parser.isSet(options.normalized);
-    const std::optional<TableData> old_texts = read_texts(old_path, normalized);
-    if (!old_texts)
-        return 2;
-    const std::optional<TableData> new_texts = read_texts(new_path, normalized);
-    if (!new_texts)
-        return 2;
 
     const std::optional<QString> key =
         parser.isSet(options.key) ? std::optional(parser.value(options.key)) : std::nullopt;
@@ -201,7 +195,23 @@ int run_diff(const QString &old_path, const QString &new_path, const QCommandLin
             [&](const RowChange &change) { put_line(line_of(change, key_column)); },
         };
     }
-    if (const std::optional<QString> error = compare_differences(*old_texts, *new_texts, key, visit)) {
+    // The fields as the file holds them are kept row by row, a few bytes each beyond their texts, however
+    // many columns the tables have; the texts the editor shows come from the tables of values.
+    const auto compare = [&](const auto &read) -> std::optional<std::optional<QString>> {
+        const auto old_texts = read(old_path);
+        if (!old_texts)
+            return std::nullopt;
+        const auto new_texts = read(new_path);
+        if (!new_texts)
+            return std::nullopt;
+        return compare_differences(*old_texts, *new_texts, key, visit);
+    };
+    const std::optional<std::optional<QString>> compared =
+        normalized ? compare(read_shown_texts)
+                   : compare([](const QString &path) { return read_txt_file_rows(path); });
+    if (!compared)
+        return 2; // a file could not be read, as the reader said
+    if (const std::optional<QString> &error = *compared) {
         write_stderr_line(u"An error occurred: "_s + *error);
         return 2;
     }

@@ -156,6 +156,8 @@ private slots:
     void math_as_the_whole_document();
     void diff_records_as_the_whole_list_data() { add_tables(); }
     void diff_records_as_the_whole_list();
+    void diff_reads_names_and_fields_as_the_reader_does_data();
+    void diff_reads_names_and_fields_as_the_reader_does();
 };
 
 void TestCliOutput::info_as_the_whole_document()
@@ -241,6 +243,55 @@ void TestCliOutput::diff_records_as_the_whole_list()
         QCOMPARE(run.exit_code, result.differences->empty() ? 0 : 1);
         QCOMPARE(run.out, diff_tree(*result.differences));
     }
+}
+
+void TestCliOutput::diff_reads_names_and_fields_as_the_reader_does_data()
+{
+    QTest::addColumn<QByteArray>("old_bytes");
+    QTest::addColumn<QByteArray>("new_bytes");
+    QTest::addColumn<QString>("key"); // empty: rows by position
+
+    const QByteArray rows("1\t2\t3\t4\r\n5\t6\r\n\r\n   \r\n7\t8\t9\t0\r\n");
+    QTest::newRow("repeated names") << "a\ta\tb\ta.1\r\n" + rows << "a\tb\ta\ta\r\n" + rows << QString();
+    QTest::newRow("empty names, and one named as an empty one is")
+        << "\tb\tUnnamed: 0\t\r\n" + rows << "\tb\t\tUnnamed: 2\r\n" + rows << QString();
+    QTest::newRow("names and fields in windows-1252")
+        << QByteArray("\xe9t\xe9\t\x80\r\nna\xefve\t1\r\n")
+        << QByteArray("\x80\t\xe9t\xe9\r\n2\tna\xefve\r\n") << QString();
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xef\xbb\xbfname\tv\r\nImp\t\xc3\xa9\r\nRat\t2\r\n")
+        << QByteArray("name\tv\r\nRat\t\xc3\xa9\r\nImp\t\xe2\x82\xac\r\nImp\t3\r\n") << QString();
+    QTest::newRow("rows by a key column")
+        << QByteArray("name\tv\r\nImp\t1\r\nRat\t2\r\nImp\t3\r\n")
+        << QByteArray("v\tname\r\n2\tRat\r\n4\tImp\r\n5\tOgre\r\n") << u"name"_s;
+    QTest::newRow("key column among repeated names")
+        << QByteArray("k\tk\r\na\t1\r\nb\t2\r\n") << QByteArray("k\tk.1\r\nb\t3\r\na\t1\r\n") << u"k.1"_s;
+}
+
+// The companion reads the files for diff row by row rather than into tables: names made unique and
+// named where empty, short lines, blank lines, encodings and key columns as the tables have them.
+void TestCliOutput::diff_reads_names_and_fields_as_the_reader_does()
+{
+    QFETCH(QByteArray, old_bytes);
+    QFETCH(QByteArray, new_bytes);
+    QFETCH(QString, key);
+    ScratchDir dir;
+    const QString old_path = dir.write(u"old.txt"_s, old_bytes);
+    const QString new_path = dir.write(u"new.txt"_s, new_bytes);
+    const std::optional<ReadTable> old_read = read_txt_file(old_path, nullptr, ReadCells::FileTexts);
+    const std::optional<ReadTable> new_read = read_txt_file(new_path, nullptr, ReadCells::FileTexts);
+    QVERIFY(old_read && new_read);
+    const DiffResult result =
+        compare_tables(old_read->table, new_read->table, key.isEmpty() ? std::nullopt : std::optional(key));
+    QVERIFY(result.differences);
+    QVERIFY(!result.differences->empty());
+
+    QStringList arguments{u"diff"_s, u"--json"_s, old_path, new_path};
+    if (!key.isEmpty())
+        arguments << u"--key"_s << key;
+    const Run run = run_cli(arguments);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out, diff_tree(*result.differences));
 }
 
 QTEST_GUILESS_MAIN(TestCliOutput)

@@ -1,6 +1,8 @@
 #include "table_diff.h"
 
 #include "file_parser.h"
+#include "row_texts.h"
+#include "table_diff_rows.h"
 
 #include <QHash>
 
@@ -27,19 +29,36 @@ bool same_text(const CellValue &a, const CellValue &b)
     return text_of(a) == text_of(b);
 }
 
-// A text of a list, where it stands there, and its hash.
+// How a list's texts are looked at while matching: QStrings as views of them, UTF-8 texts as they are.
+template <typename Text> struct TextView {
+    using type = Text;
+};
+template <> struct TextView<QString> {
+    using type = QStringView;
+};
+
+inline size_t text_hash(QStringView text)
+{
+    return qHash(text);
+}
+inline size_t text_hash(std::string_view utf8)
+{
+    return qHash(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// Where a text stands in its list, and its hash.
 struct HashedText {
     size_t hash;
     qsizetype index;
-    QStringView text;
 };
 
-std::vector<HashedText> by_hash(std::span<const QString> texts)
+template <typename Text> std::vector<HashedText> by_hash(std::span<const Text> texts)
 {
+    using View = typename TextView<Text>::type;
     std::vector<HashedText> list;
     list.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-        list.push_back({qHash(texts[i]), qsizetype(i), texts[i]});
+        list.push_back({text_hash(View(texts[i])), qsizetype(i)});
     std::sort(list.begin(), list.end(), [](const HashedText &a, const HashedText &b) {
         return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
     });
@@ -47,33 +66,38 @@ std::vector<HashedText> by_hash(std::span<const QString> texts)
 }
 
 // Pairs the texts of two runs of one hash, each in list order, the first of a text with the first.
+template <typename Text>
 void match_run(std::span<const HashedText> left, std::span<const HashedText> right,
+               std::span<const Text> left_texts, std::span<const Text> right_texts,
                std::vector<qsizetype> &matches)
 {
+    using View = typename TextView<Text>::type;
+    const auto left_text = [&](const HashedText &entry) { return View(left_texts[size_t(entry.index)]); };
+    const auto right_text = [&](const HashedText &entry) { return View(right_texts[size_t(entry.index)]); };
     if (left.size() == 1 && right.size() == 1) {
-        if (left[0].text == right[0].text)
+        if (left_text(left[0]) == right_text(right[0]))
             matches[size_t(right[0].index)] = left[0].index;
         return;
     }
     // The run's distinct texts, nearly always one, since different texts rarely share a hash; each with
     // its indices in `left` in order, and how many of them are taken.
     struct Group {
-        QStringView text;
+        View text;
         std::vector<qsizetype> lefts;
         size_t taken = 0;
     };
     std::vector<Group> groups;
-    const auto group_of = [&](QStringView text) {
+    const auto group_of = [&](View text) {
         return std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.text == text; });
     };
     for (const HashedText &entry : left) {
-        auto group = group_of(entry.text);
+        auto group = group_of(left_text(entry));
         if (group == groups.end())
-            group = groups.insert(groups.end(), Group{entry.text, {}, 0});
+            group = groups.insert(groups.end(), Group{left_text(entry), {}, 0});
         group->lefts.push_back(entry.index);
     }
     for (const HashedText &entry : right) {
-        const auto group = group_of(entry.text);
+        const auto group = group_of(right_text(entry));
         if (group != groups.end() && group->taken < group->lefts.size())
             matches[size_t(entry.index)] = group->lefts[group->taken++];
     }
@@ -82,8 +106,8 @@ void match_run(std::span<const HashedText> left, std::span<const HashedText> rig
 // Matches the texts of `right` with equal texts of `left` in order of occurrence. Gives, for each
 // index of `right`, the index of its match in `left`, or -1. Sorting both lists by hash and walking
 // them side by side costs a long key column less than a hash table insertion and lookup per row.
-std::vector<qsizetype> match_in_order(std::span<const QString> left_texts,
-                                      std::span<const QString> right_texts)
+template <typename Text>
+std::vector<qsizetype> match_in_order(std::span<const Text> left_texts, std::span<const Text> right_texts)
 {
     const std::vector<HashedText> left = by_hash(left_texts);
     const std::vector<HashedText> right = by_hash(right_texts);
@@ -104,7 +128,8 @@ std::vector<qsizetype> match_in_order(std::span<const QString> left_texts,
         } else {
             const size_t l_end = run_end(left, l);
             const size_t r_end = run_end(right, r);
-            match_run(std::span(left).subspan(l, l_end - l), std::span(right).subspan(r, r_end - r), matches);
+            match_run(std::span(left).subspan(l, l_end - l), std::span(right).subspan(r, r_end - r),
+                      left_texts, right_texts, matches);
             l = l_end;
             r = r_end;
         }
@@ -159,10 +184,14 @@ std::vector<bool> kept_in_order(const std::vector<std::pair<qsizetype, qsizetype
     return kept;
 }
 
-std::vector<ColumnChange> column_changes(const QStringList &old_columns, const QStringList &new_columns,
-                                         const std::vector<qsizetype> &old_of_new)
+// The column changes between tables of `old_count` and `new_count` columns, the new ones matched with
+// old ones as `old_of_new` says; `old_name` and `new_name` give a column's name.
+template <typename OldName, typename NewName>
+std::vector<ColumnChange> column_changes(qsizetype old_count, qsizetype new_count,
+                                         const std::vector<qsizetype> &old_of_new, const OldName &old_name,
+                                         const NewName &new_name)
 {
-    std::vector<qsizetype> new_of_old(size_t(old_columns.size()), -1);
+    std::vector<qsizetype> new_of_old(size_t(old_count), -1);
     for (size_t n = 0; n < old_of_new.size(); ++n) {
         if (old_of_new[n] >= 0)
             new_of_old[size_t(old_of_new[n])] = qsizetype(n);
@@ -170,23 +199,23 @@ std::vector<ColumnChange> column_changes(const QStringList &old_columns, const Q
 
     std::vector<ColumnChange> changes;
     std::vector<std::pair<qsizetype, qsizetype>> shared;
-    for (qsizetype o = 0; o < old_columns.size(); ++o) {
+    for (qsizetype o = 0; o < old_count; ++o) {
         if (new_of_old[size_t(o)] < 0)
-            changes.push_back({ColumnChange::Removed, old_columns[o], o, -1});
+            changes.push_back({ColumnChange::Removed, old_name(o), o, -1});
         else
             shared.emplace_back(o, new_of_old[size_t(o)]);
     }
-    const std::vector<bool> kept = kept_in_order(shared, new_columns.size());
-    std::vector<bool> moved(size_t(new_columns.size()), false);
+    const std::vector<bool> kept = kept_in_order(shared, new_count);
+    std::vector<bool> moved(size_t(new_count), false);
     for (size_t i = 0; i < shared.size(); ++i)
         moved[size_t(shared[i].second)] = !kept[i];
 
-    for (qsizetype n = 0; n < new_columns.size(); ++n) {
+    for (qsizetype n = 0; n < new_count; ++n) {
         const qsizetype o = old_of_new[size_t(n)];
         if (o < 0)
-            changes.push_back({ColumnChange::Added, new_columns[n], -1, n});
+            changes.push_back({ColumnChange::Added, new_name(n), -1, n});
         else if (moved[size_t(n)])
-            changes.push_back({ColumnChange::Moved, new_columns[n], o, n});
+            changes.push_back({ColumnChange::Moved, new_name(n), o, n});
     }
     return changes;
 }
@@ -211,38 +240,108 @@ void for_each_rewritten(const TableData &file_texts, const TableData &values, On
 
 } // namespace
 
-std::optional<QString> compare_differences(const TableData &old_texts, const TableData &new_texts,
-                                           const std::optional<QString> &key_column,
-                                           const DifferenceVisitor &visit)
+namespace {
+
+// The texts of a TableData, as compare_with reads them: a cell without a value is the empty text, any
+// other value its cell text.
+class DataTexts {
+public:
+    using Name = QString;
+    using Cell = CellValue;
+
+    explicit DataTexts(const TableData &table) : table_(table) {}
+    qsizetype rows() const { return table_.row_count(); }
+    qsizetype columns() const { return table_.column_count(); }
+    std::span<const QString> names() const { return table_.columns(); }
+    QString name(qsizetype column) const { return table_.column_name(column); }
+    qsizetype find_column(const QString &name) const { return table_.columns().indexOf(name); }
+    CellValue cell(qsizetype row, qsizetype column) const { return table_.cell(row, column); }
+    static bool same(const CellValue &a, const CellValue &b) { return same_text(a, b); }
+    static QString text(const CellValue &cell) { return text_of(cell); }
+    std::vector<QString> column_keys(qsizetype column) const { return column_texts(table_, column); }
+
+private:
+    const TableData &table_;
+};
+
+// The texts of a RowTexts, compared as UTF-8 and made texts only for the differences.
+class FileRowTexts {
+public:
+    using Name = std::string_view;
+    using Cell = std::string_view;
+
+    explicit FileRowTexts(const RowTexts &rows) : rows_(rows)
+    {
+        names_.reserve(size_t(rows.column_count()));
+        for (qsizetype c = 0; c < rows.column_count(); ++c)
+            names_.push_back(rows.column_name(c));
+    }
+    qsizetype rows() const { return rows_.row_count(); }
+    qsizetype columns() const { return rows_.column_count(); }
+    std::span<const std::string_view> names() const { return names_; }
+    QString name(qsizetype column) const { return text(names_[size_t(column)]); }
+    qsizetype find_column(const QString &name) const
+    {
+        const QByteArray utf8 = name.toUtf8();
+        const auto found =
+            std::find(names_.begin(), names_.end(), std::string_view(utf8.constData(), size_t(utf8.size())));
+        return found == names_.end() ? -1 : qsizetype(found - names_.begin());
+    }
+    std::string_view cell(qsizetype row, qsizetype column) const { return rows_.text(row, column); }
+    static bool same(std::string_view a, std::string_view b) { return a == b; }
+    static QString text(std::string_view utf8)
+    {
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    }
+    std::vector<std::string_view> column_keys(qsizetype column) const
+    {
+        std::vector<std::string_view> keys;
+        keys.reserve(size_t(rows_.row_count()));
+        for (qsizetype r = 0; r < rows_.row_count(); ++r)
+            keys.push_back(rows_.text(r, column));
+        return keys;
+    }
+
+private:
+    const RowTexts &rows_;
+    std::vector<std::string_view> names_;
+};
+
+template <typename Texts>
+std::optional<QString> compare_with(const Texts &old_texts, const Texts &new_texts,
+                                    const std::optional<QString> &key_column, const DifferenceVisitor &visit)
 {
-    const QStringList &old_columns = old_texts.columns();
-    const QStringList &new_columns = new_texts.columns();
     qsizetype old_key = -1;
     qsizetype new_key = -1;
     if (key_column) {
-        old_key = old_columns.indexOf(*key_column);
-        new_key = new_columns.indexOf(*key_column);
+        old_key = old_texts.find_column(*key_column);
+        new_key = new_texts.find_column(*key_column);
         if (old_key < 0 || new_key < 0) {
             return u"the %1 table has no column \"%2\""_s.arg(old_key < 0 ? u"old"_s : u"new"_s, *key_column);
         }
     }
 
-    const std::vector<qsizetype> old_column_of = match_in_order(old_columns, new_columns);
-    for (const ColumnChange &change : column_changes(old_columns, new_columns, old_column_of))
+    const std::vector<qsizetype> old_column_of = match_in_order(old_texts.names(), new_texts.names());
+    for (const ColumnChange &change : column_changes(
+             old_texts.columns(), new_texts.columns(), old_column_of,
+             [&](qsizetype c) { return old_texts.name(c); }, [&](qsizetype c) { return new_texts.name(c); }))
         visit.column(change);
 
-    const qsizetype old_rows = old_texts.row_count();
-    const qsizetype new_rows = new_texts.row_count();
+    const qsizetype old_rows = old_texts.rows();
+    const qsizetype new_rows = new_texts.rows();
     std::vector<qsizetype> old_row_of;
     if (key_column) {
-        old_row_of = match_in_order(column_texts(old_texts, old_key), column_texts(new_texts, new_key));
+        const auto old_keys = old_texts.column_keys(old_key);
+        const auto new_keys = new_texts.column_keys(new_key);
+        using Key = typename decltype(old_keys)::value_type;
+        old_row_of = match_in_order(std::span<const Key>(old_keys), std::span<const Key>(new_keys));
     } else {
         old_row_of.assign(size_t(new_rows), -1);
         for (qsizetype r = 0; r < std::min(old_rows, new_rows); ++r)
             old_row_of[size_t(r)] = r;
     }
-    const auto key_of = [&](const TableData &table, qsizetype row, qsizetype column) {
-        return key_column ? std::optional(text_of(table.cell(row, column))) : std::nullopt;
+    const auto key_of = [&](const Texts &texts, qsizetype row, qsizetype column) {
+        return key_column ? std::optional(Texts::text(texts.cell(row, column))) : std::nullopt;
     };
 
     std::vector<bool> old_row_matched(size_t(old_rows), false);
@@ -251,15 +350,16 @@ std::optional<QString> compare_differences(const TableData &old_texts, const Tab
         if (o < 0)
             continue;
         old_row_matched[size_t(o)] = true;
-        for (qsizetype c = 0; c < new_columns.size(); ++c) {
+        for (qsizetype c = 0; c < new_texts.columns(); ++c) {
             const qsizetype old_c = old_column_of[size_t(c)];
             if (old_c < 0)
                 continue;
-            const CellValue old_cell = old_texts.cell(o, old_c);
-            const CellValue new_cell = new_texts.cell(n, c);
-            if (!same_text(old_cell, new_cell))
-                visit.cell({o, n, new_columns[c], text_of(old_cell), text_of(new_cell),
+            const typename Texts::Cell old_cell = old_texts.cell(o, old_c);
+            const typename Texts::Cell new_cell = new_texts.cell(n, c);
+            if (!Texts::same(old_cell, new_cell)) {
+                visit.cell({o, n, new_texts.name(c), Texts::text(old_cell), Texts::text(new_cell),
                             key_of(new_texts, n, new_key)});
+            }
         }
     }
     for (qsizetype o = 0; o < old_rows; ++o) {
@@ -271,6 +371,22 @@ std::optional<QString> compare_differences(const TableData &old_texts, const Tab
             visit.row({RowChange::Added, n, key_of(new_texts, n, new_key)});
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> compare_differences(const TableData &old_texts, const TableData &new_texts,
+                                           const std::optional<QString> &key_column,
+                                           const DifferenceVisitor &visit)
+{
+    return compare_with(DataTexts(old_texts), DataTexts(new_texts), key_column, visit);
+}
+
+std::optional<QString> compare_differences(const RowTexts &old_texts, const RowTexts &new_texts,
+                                           const std::optional<QString> &key_column,
+                                           const DifferenceVisitor &visit)
+{
+    return compare_with(FileRowTexts(old_texts), FileRowTexts(new_texts), key_column, visit);
 }
 
 DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts,

@@ -55,6 +55,11 @@ constexpr qsizetype CANCEL_CHECK_LINES = 4096;
 
 } // namespace
 
+void append_field_utf8(std::string_view field, TableEncoding encoding, std::string &out)
+{
+    append_as_utf8(field, encoding, out);
+}
+
 QString decoded_field(std::string_view field, TableEncoding encoding)
 {
     const QByteArrayView bytes(field.data(), qsizetype(field.size()));

@@ -36,6 +36,9 @@ inline bool cancel_requested(const CancelFlag *cancel)
 /** The field's text, decoded from the file's encoding. */
 QString decoded_field(std::string_view field, TableEncoding encoding);
 
+/** Appends the field's text as UTF-8, decoded from the file's encoding, to `out`. */
+void append_field_utf8(std::string_view field, TableEncoding encoding, std::string &out);
+
 /** A line holding more fields than the header line, numbered from the start of its run. */
 struct LongLine {
     qsizetype line_number = 0;

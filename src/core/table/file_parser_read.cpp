@@ -7,6 +7,7 @@
 #include "file_parser_chunk.h"
 #include "number_syntax.h"
 #include "parallel_parts.h"
+#include "row_texts.h"
 #include "windows_1252.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -252,10 +254,22 @@ ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel,
             {}};
 }
 
-std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, ReadCells cells,
-                                       QString *failure)
+namespace {
+
+// What a parse of a file's bytes made: `Parsed` and the encoding it was read in, or why it failed.
+template <typename Parsed> struct Parsing {
+    std::optional<Parsed> parsed;
+    TableEncoding encoding = TableEncoding::Windows1252;
+    QString error;
+};
+
+// Reads the file at `file_path` and hands its bytes to `parse`, printing the reader's lines: the file
+// missing, unreadable or failing to parse, or read in another encoding than windows-1252.
+template <typename Parsed, typename Parse>
+std::optional<Parsed> read_reporting(const QString &file_path, const CancelFlag *cancel, QString *failure,
+                                     const Parse &parse)
 {
-    const auto fail = [failure](const QString &line, const QString &reason) -> std::optional<ReadTable> {
+    const auto fail = [failure](const QString &line, const QString &reason) -> std::optional<Parsed> {
         print_line(line);
         if (failure)
             *failure = reason;
@@ -268,29 +282,122 @@ std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFla
         const QString reason = u"%1 is a directory"_s.arg(file_path);
         return fail(u"An error occurred: "_s + reason, reason);
     }
-    ParseResult result;
+    Parsing<Parsed> result;
     try {
         const FileBytes file = read_file_bytes(file_path);
         if (!file.bytes)
             return fail(u"An error occurred: "_s + file.error, file.error);
-        result = parse_table_bytes(*file.bytes, cancel, cells);
+        result = parse(*file.bytes);
     } catch (const std::bad_alloc &) {
         // A table too big for the memory the process may take: what was built so far has been freed on
         // the way out, and the read fails like any other instead of ending the program.
         const QString reason = u"there is not enough memory to read the table (%1 bytes)"_s.arg(info.size());
         return fail(u"An error occurred: "_s + reason, reason);
-    } catch (const ColumnTextTooLong &e) {
+    } catch (const std::length_error &e) {
+        // A column's or a line's text beyond what its 32-bit offsets address.
         const QString reason = QString::fromUtf8(e.what());
         return fail(u"An error occurred: "_s + reason, reason);
     }
     if (cancel_requested(cancel))
         return std::nullopt; // the reader asked for nothing more: no table and nothing to report
-    if (!result.table)
+    if (!result.parsed)
         return fail(u"An error occurred: "_s + result.error, result.error);
-    if (result.table->encoding != TableEncoding::Windows1252)
-        print_line(
-            u"Successfully loaded file using %1 encoding"_s.arg(encoding_name(result.table->encoding)));
-    return std::move(result.table);
+    if (result.encoding != TableEncoding::Windows1252)
+        print_line(u"Successfully loaded file using %1 encoding"_s.arg(encoding_name(result.encoding)));
+    return std::move(result.parsed);
+}
+
+// The names and fields of a table file row by row; the same failures as parse_source.
+Parsing<RowTexts> parse_rows(const QByteArray &bytes)
+{
+    const Source source = source_of(bytes);
+    Parsing<RowTexts> result;
+    result.encoding = source.encoding;
+    const std::optional<HeaderLine> header = header_line(source.bytes);
+    if (!header) {
+        result.error = u"the file holds no header line"_s;
+        return result;
+    }
+    std::vector<std::string_view> header_fields;
+    for_each_field(header->line, [&](qsizetype, std::string_view field) { header_fields.push_back(field); });
+    const qsizetype width = qsizetype(header_fields.size());
+
+    RowTexts rows;
+    // Names the reader keeps as they stand when none repeats: fields that are all different, none of
+    // them a name the reader gives an empty field. Otherwise the reader's renaming, on texts.
+    static constexpr std::string_view kUnnamed = "Unnamed: ";
+    bool as_they_stand = true;
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(header_fields.size());
+        for (const std::string_view field : header_fields) {
+            if (field.starts_with(kUnnamed) || (!field.empty() && !seen.insert(field).second)) {
+                as_they_stand = false;
+                break;
+            }
+        }
+    }
+    if (as_they_stand) {
+        for (qsizetype c = 0; c < width; ++c) {
+            const std::string_view field = header_fields[size_t(c)];
+            rows.add_field([&](std::string &out) {
+                if (field.empty())
+                    out += std::string(kUnnamed) + std::to_string(c);
+                else
+                    append_field_utf8(field, source.encoding, out);
+            });
+        }
+    } else {
+        for (const QString &name : column_names(header_fields, source.encoding)) {
+            const QByteArray utf8 = name.toUtf8();
+            rows.add_field([&](std::string &out) { out.append(utf8.constData(), size_t(utf8.size())); });
+        }
+    }
+    header_fields = {};
+
+    std::optional<LongLine> long_line;
+    for_each_line(header->rest, [&](std::string_view line, qsizetype line_number) {
+        rows.start_row();
+        const qsizetype count = for_each_field(line, [&](qsizetype column, std::string_view field) {
+            if (column < width)
+                rows.add_field([&](std::string &out) { append_field_utf8(field, source.encoding, out); });
+        });
+        if (count > width) {
+            long_line = LongLine{line_number, count};
+            return false;
+        }
+        return true;
+    });
+    if (long_line) {
+        result.error = u"line %1 has %2 fields, but the header line has %3"_s
+                           .arg(header->line_number + long_line->line_number)
+                           .arg(long_line->fields)
+                           .arg(width);
+        return result;
+    }
+    result.parsed = std::move(rows);
+    return result;
+}
+
+} // namespace
+
+std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel, ReadCells cells,
+                                       QString *failure)
+{
+    return read_reporting<ReadTable>(file_path, cancel, failure, [&](const QByteArray &bytes) {
+        ParseResult parsed = parse_table_bytes(bytes, cancel, cells);
+        Parsing<ReadTable> result;
+        if (parsed.table)
+            result.encoding = parsed.table->encoding;
+        result.parsed = std::move(parsed.table);
+        result.error = std::move(parsed.error);
+        return result;
+    });
+}
+
+std::optional<RowTexts> read_txt_file_rows(const QString &file_path, QString *failure)
+{
+    return read_reporting<RowTexts>(file_path, nullptr, failure, parse_rows);
 }
 
 std::optional<TableData> open_txt_file(const QString &file_path, const CancelFlag *cancel, QString *failure)
