@@ -3,7 +3,7 @@
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/no_hover_delegate.h"
 #include "custom_widgets/overlay_table_view.h"
-#include "prompter.h"
+#include "custom_widgets/prompter.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>

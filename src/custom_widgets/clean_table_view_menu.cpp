@@ -3,8 +3,8 @@
 #include "custom_widgets/clean_table_view.h"
 
 #include "console.h"
+#include "custom_widgets/prompter.h"
 #include "number_syntax.h"
-#include "prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,7 @@ Prompter &CleanTableView::_prompter()
     if (_prompter_source)
         return _prompter_source();
     if (!_own_prompter)
-        _own_prompter = std::make_unique<DialogPrompter>(this);
+        _own_prompter = make_dialog_prompter(this);
     return *_own_prompter;
 }
 

@@ -18,6 +18,7 @@ target_sources(editor_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/no_hover_delegate.h
     ${CMAKE_CURRENT_LIST_DIR}/overlay_table_view.cpp
     ${CMAKE_CURRENT_LIST_DIR}/overlay_table_view.h
+    ${CMAKE_CURRENT_LIST_DIR}/prompter.h
     ${CMAKE_CURRENT_LIST_DIR}/single_line_validator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_line_validator.h
     ${CMAKE_CURRENT_LIST_DIR}/widget_log.cpp

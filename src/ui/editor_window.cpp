@@ -7,6 +7,7 @@
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "dialog_prompter.h"
 #include "settings_dialog.h"
 #include "settings_values.h"
 

@@ -3,10 +3,10 @@
 #include "backups.h"
 #include "conditional_math_request.h"
 #include "config_manager.h"
+#include "custom_widgets/prompter.h"
 #include "document_manager.h"
 #include "file_bindings.h"
 #include "file_parser.h"
-#include "prompter.h"
 #include "row_view.h"
 #include "save_review.h"
 #include "table_data.h"
@@ -246,11 +246,23 @@ public:
     GridWrite _write_grid(const QString &path, bool back_up);
     /** Shows what went wrong in writing `path`: the failed save, or the backup that could not be made. */
     void _report_grid_write(const QString &path, const GridWrite &write);
+    /** What reading a table file to open came to. */
+    struct TableRead {
+        /** None when the user cancelled or reading failed. */
+        std::optional<TableData> table;
+        bool cancelled = false;
+        /** Why reading failed. */
+        QString failure;
+        /** How many cells saving will write otherwise than the file holds them. */
+        qsizetype rewritten = 0;
+    };
     /**
      * Reads the table file at `path` off the window's thread, with the busy dialog of opening once it takes
-     * long; no table when the user cancelled (`cancelled` set) or reading failed (`failure` says why).
+     * long. Every way a table is opened or read again reads it through here.
      */
-    std::optional<TableData> _read_table_file(const QString &path, bool *cancelled, QString *failure);
+    TableRead _read_table_file(const QString &path);
+    /** Tells in the status bar how many cells of the table just opened saving will rewrite, if any. */
+    void _note_rewrites(qsizetype rewritten);
     /**
      * Runs `work` as a LongTask titled `title` (see long_task.h) while the current document is busy; false
      * when the user cancelled it. Work that fails (it threw) leaves its results unused: its reason goes to

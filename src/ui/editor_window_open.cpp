@@ -70,20 +70,23 @@ void EditorWindow::open_bound_file()
     const std::optional<DataFileBinding> binding = prompter_->choose_bound_file(workspace_files);
     if (!binding)
         return;
-    bool cancelled = false;
-    std::optional<TableData> table =
-        binding->txt_path.isEmpty() ? std::nullopt : _read_table_file(binding->txt_path, &cancelled, nullptr);
-    if (cancelled)
+    TableRead read;
+    if (!binding->txt_path.isEmpty())
+        read = _read_table_file(binding->txt_path);
+    if (read.cancelled)
         return;
-    if (!table) {
-        prompter_->warn(u"Load Error"_s, u"Failed to load bound file: "_s + binding->base_name);
+    if (!read.table) {
+        prompter_->warn(u"Load Error"_s, u"Failed to load bound file: "_s + binding->base_name,
+                        binding->txt_path.isEmpty() ? u"The binding names no table file."_s
+                                                    : u"%1\n\n%2"_s.arg(binding->txt_path, read.failure));
         return;
     }
     print_line(u"Bound file loaded successfully: "_s + binding->base_name);
     const QString path = _open_document_path(binding->txt_path);
     documents_.record_binding(path, *binding);
     _append_to_workspace_files({path}, true);
-    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
+    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*read.table)));
+    _note_rewrites(read.rewritten);
 }
 
 void EditorWindow::_append_to_workspace_files(const QStringList &paths, bool refresh_panel)
@@ -138,26 +141,11 @@ void EditorWindow::_load_file_path(const QString &file_path)
     // that a large table is never held twice.
     if (!documents_.document(path) && documents_.forget_closed_table(path))
         release_freed_memory();
-    std::optional<TableData> table;
-    qsizetype rewritten = 0;
-    QString failure;
-    const bool finished = _run_long_task(
-        u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-        [&](const std::atomic<bool> &cancel) {
-            // Counted in the same read, without keeping the file's texts: a large table is neither read
-            // twice nor held twice.
-            std::optional<ReadTable> read =
-                read_txt_file(path, &cancel, ReadCells::ValuesCountingRewrites, &failure);
-            if (!read)
-                return;
-            rewritten = read->rewritten_cells.value_or(0);
-            table = std::move(read->table);
-        },
-        &failure);
-    if (!finished)
-        return; // cancelled: no tab, nothing to report
-    if (!table) {
-        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
+    TableRead read = _read_table_file(path);
+    if (read.cancelled)
+        return; // no tab, nothing to report
+    if (!read.table) {
+        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, read.failure));
         return;
     }
     print_line(u"File loaded successfully! Type: %1, Encoding: %2"_s.arg(guess.file_type, encoding));
@@ -171,20 +159,35 @@ void EditorWindow::_load_file_path(const QString &file_path)
     }
     _persist_workspace_files();
 
-    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*table)));
-    if (rewritten > 0)
-        statusBar()->showMessage(rewrite_notice(rewritten));
+    _open_in_tab(path, binding, std::make_shared<TableData>(std::move(*read.table)));
+    _note_rewrites(read.rewritten);
 }
 
-std::optional<TableData> EditorWindow::_read_table_file(const QString &path, bool *cancelled,
-                                                        QString *failure)
+EditorWindow::TableRead EditorWindow::_read_table_file(const QString &path)
 {
-    std::optional<TableData> table;
-    const bool finished = _run_long_task(
+    TableRead result;
+    result.cancelled = !_run_long_task(
         u"Opening"_s, u"Reading %1…"_s.arg(file_name_of(path)), true,
-        [&](const std::atomic<bool> &cancel) { table = open_txt_file(path, &cancel, failure); }, failure);
-    *cancelled = !finished;
-    return finished ? std::move(table) : std::nullopt;
+        [&](const std::atomic<bool> &cancel) {
+            // Counted in the same read, without keeping the file's texts: a large table is neither read
+            // twice nor held twice.
+            std::optional<ReadTable> read =
+                read_txt_file(path, &cancel, ReadCells::ValuesCountingRewrites, &result.failure);
+            if (!read)
+                return;
+            result.rewritten = read->rewritten_cells.value_or(0);
+            result.table = std::move(read->table);
+        },
+        &result.failure);
+    if (result.cancelled)
+        result.table.reset();
+    return result;
+}
+
+void EditorWindow::_note_rewrites(qsizetype rewritten)
+{
+    if (rewritten > 0)
+        statusBar()->showMessage(rewrite_notice(rewritten));
 }
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,

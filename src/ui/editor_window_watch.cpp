@@ -117,24 +117,23 @@ bool EditorWindow::_reload_document(const QString &path)
     CleanTableView *view = document ? document->view() : nullptr;
     if (!view || _refuse_while_busy(document))
         return false;
-    QString failure;
-    bool cancelled = false;
-    std::optional<TableData> table = _read_table_file(path, &cancelled, &failure);
-    if (cancelled)
+    TableRead read = _read_table_file(path);
+    if (read.cancelled)
         return false;
-    if (!table) {
-        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, failure));
+    if (!read.table) {
+        prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, read.failure));
         return false;
     }
     _show_tab_of(view);
     _close_all_active_editors();
     QAbstractItemModel *old_model = view->model();
-    document->set_table(std::make_shared<TableData>(std::move(*table)));
+    document->set_table(std::make_shared<TableData>(std::move(*read.table)));
     _set_current(document);
     display_data_in_table();
     if (old_model && old_model != view->model())
         old_model->deleteLater();
     document->set_modified(false);
     documents_.watch(document);
+    _note_rewrites(read.rewritten);
     return true;
 }

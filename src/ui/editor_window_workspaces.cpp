@@ -103,12 +103,11 @@ void EditorWindow::load_workspace_item(QTreeWidgetItem *item, int)
         const Document *open = documents_.document(path);
         std::shared_ptr<TableData> table = open ? open->table() : documents_.closed_table(path);
         if (!table && !binding.txt_path.isEmpty()) {
-            bool cancelled = false;
-            std::optional<TableData> loaded = _read_table_file(binding.txt_path, &cancelled, nullptr);
-            if (cancelled)
+            TableRead read = _read_table_file(binding.txt_path);
+            if (read.cancelled)
                 return;
-            if (loaded)
-                table = std::make_shared<TableData>(std::move(*loaded));
+            if (read.table)
+                table = std::make_shared<TableData>(std::move(*read.table));
         }
         if (table)
             _open_in_tab(path, binding, table);

@@ -3,8 +3,8 @@
 #include "column_colors.h"
 #include "custom_widgets/clean_table_view.h"
 #include "custom_widgets/overlay_table_view.h"
+#include "dialog_prompter.h"
 #include "editor_window.h"
-#include "prompter.h"
 #include "settings_values.h"
 
 #include <QCheckBox>

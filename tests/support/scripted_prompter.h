@@ -2,7 +2,7 @@
 
 // A Prompter for widget tests: answers from queues the test fills, and records every question asked.
 
-#include "prompter.h"
+#include "custom_widgets/prompter.h"
 
 #include <QList>
 #include <QQueue>

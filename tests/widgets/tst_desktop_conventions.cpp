@@ -2,6 +2,7 @@
 // tabs and quit, message boxes that show names as typed and pickers that fit the screen, and failure
 // boxes that say which file failed and why.
 
+#include "dialog_prompter.h"
 #include "fault_injector.h"
 #include "window_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "prompter.h"
+#include "dialog_prompter.h"
 
 #include "bound_file_dialog.h"
 #include "custom_widgets/single_line_validator.h"
@@ -172,4 +172,9 @@ std::optional<DataFileBinding> DialogPrompter::choose_bound_file(const QStringLi
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selected_binding;
+}
+
+std::unique_ptr<Prompter> make_dialog_prompter(QWidget *parent)
+{
+    return std::make_unique<DialogPrompter>(parent);
 }
