@@ -46,6 +46,39 @@ void Document::restart_structural_edits()
               : StructuralEdits(table_ ? table_->row_count() : 0, table_ ? table_->column_count() : 0);
 }
 
+void Document::follow_model(TableModel *model)
+{
+    undo_.clear();
+    restart_structural_edits();
+    // Every way cells, rows and columns change passes through the model, so the document follows its
+    // notifications, rows by their place in the file, rather than each operation.
+    auto mark = [this] { set_modified(true); };
+    connect(model, &QAbstractItemModel::dataChanged, this, mark);
+    connect(model, &TableModel::cells_changed_out_of_view, this, mark);
+    connect(model, &QAbstractItemModel::rowsInserted, this, mark);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, mark);
+    connect(model, &QAbstractItemModel::columnsInserted, this, mark);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, mark);
+    connect(model, &TableModel::file_rows_inserted, this, [this](int first, int count) {
+        structural_edits_.insert_rows(first, count);
+        undo_.shift_rows(first, count);
+    });
+    connect(model, &TableModel::file_rows_removed, this, [this](int first, int count) {
+        structural_edits_.remove_rows(first, count);
+        undo_.shift_rows(first, -count);
+    });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                structural_edits_.insert_columns(first, last - first + 1);
+                undo_.shift_columns(first, last - first + 1);
+            });
+    connect(model, &QAbstractItemModel::columnsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                structural_edits_.remove_columns(first, last - first + 1);
+                undo_.shift_columns(first, -(last - first + 1));
+            });
+}
+
 RowView Document::row_view() const
 {
     const TableModel *shown = model();

@@ -67,6 +67,12 @@ public:
     StructuralEdits &structural_edits() { return structural_edits_; }
     /** Begins the record afresh: every row and column of the grid stands at its place in the file. */
     void restart_structural_edits();
+    /**
+     * Takes `model`, just filled from the table, as the grid's model: the history and the record of
+     * structural edits begin afresh, and from now on follow its rows and columns as they come and go,
+     * and every change of its cells or shape marks the document changed.
+     */
+    void follow_model(TableModel *model);
 
     /** The rows the grid shows and their order; the file's, in file order, without a grid. */
     RowView row_view() const;

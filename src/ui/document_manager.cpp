@@ -128,6 +128,8 @@ void DocumentManager::rename(Document *document, const QString &path)
     _unwatch(previous);
     if (std::shared_ptr<TableData> kept = closed_tables_.take(previous))
         closed_tables_.insert(path, kept);
+    // What the old file held says nothing of the new one, which is not watched until it is written.
+    document->set_disk_state(Document::DiskState::Same);
     document->set_path(path);
 }
 

@@ -382,12 +382,6 @@ public:
 
     // What a save would change.
     /**
-     * Keeps the record of structural edits of the document whose grid shows `model` up to date: its rows
-     * and columns against its file as last read or saved, begun afresh whenever its grid is filled from
-     * the file or it is saved.
-     */
-    void _track_structural_edits(TableModel *model);
-    /**
      * Lists what saving the document at `path` would change in its file, read afresh; warns when the
      * file cannot be read.
      */
@@ -513,8 +507,6 @@ private:
     void _connect_document(Document *document);
     /** Sorts the current grid by the current cell's column, keeping the filter. */
     void _sort_current_column(bool descending);
-    /** Keeps the current document's history on its cells as rows and columns of `model` come and go. */
-    void _shift_history_with(TableModel *model);
     /**
      * Runs a bulk write of the current grid's model with tracking off and records the entries it kept,
      * under the busy dialog titled `title` when it is expected to take long (_expect_long).
@@ -550,8 +542,6 @@ private:
      */
     ClipboardFields _spread_over_shown_columns(const ClipboardFields &block, int top, int left);
 
-    /** Marks the document whose grid shows `model` as changed on every change of its cells or shape. */
-    void _track_modifications(TableModel *model);
     /** Follows the grid's current cell and selection in the status bar. */
     void _watch_selection(CleanTableView *view);
 

@@ -39,20 +39,6 @@ QString quoted_name(const QString &path)
 
 } // namespace
 
-void EditorWindow::_track_modifications(TableModel *model)
-{
-    auto mark = [this, model] {
-        if (Document *document = documents_.document_for_model(model))
-            document->set_modified(true);
-    };
-    connect(model, &QAbstractItemModel::dataChanged, this, mark);
-    connect(model, &TableModel::cells_changed_out_of_view, this, mark);
-    connect(model, &QAbstractItemModel::rowsInserted, this, mark);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, mark);
-    connect(model, &QAbstractItemModel::columnsInserted, this, mark);
-    connect(model, &QAbstractItemModel::columnsRemoved, this, mark);
-}
-
 bool EditorWindow::is_modified(const QString &path) const
 {
     const Document *document = documents_.document(path);

@@ -236,34 +236,6 @@ void EditorWindow::_apply_history_entry(const std::optional<UndoCommand> &entry,
         view->_move_to(model->index(shown, entry->col), false);
 }
 
-void EditorWindow::_shift_history_with(TableModel *model)
-{
-    // Every way rows and columns come and go passes through the model, so the history follows its
-    // notifications, in file rows, rather than each operation.
-    auto history = [this, model]() -> UndoStack * {
-        Document *document = documents_.document_for_model(model);
-        return document ? &document->undo_stack() : nullptr;
-    };
-    connect(model, &TableModel::file_rows_inserted, this, [history](int first, int count) {
-        if (UndoStack *stack = history())
-            stack->shift_rows(first, count);
-    });
-    connect(model, &TableModel::file_rows_removed, this, [history](int first, int count) {
-        if (UndoStack *stack = history())
-            stack->shift_rows(first, -count);
-    });
-    connect(model, &QAbstractItemModel::columnsInserted, this,
-            [history](const QModelIndex &, int first, int last) {
-                if (UndoStack *stack = history())
-                    stack->shift_columns(first, last - first + 1);
-            });
-    connect(model, &QAbstractItemModel::columnsRemoved, this,
-            [history](const QModelIndex &, int first, int last) {
-                if (UndoStack *stack = history())
-                    stack->shift_columns(first, -(last - first + 1));
-            });
-}
-
 void EditorWindow::undo()
 {
     if (_refuse_while_busy())

@@ -293,14 +293,8 @@ void EditorWindow::display_data_in_table()
 
     connect_context_menu_signals();
     _watch_selection(view);
-    _track_modifications(model);
-
-    if (Document *document = current_document()) {
-        document->undo_stack().clear();
-        document->restart_structural_edits();
-        _track_structural_edits(model);
-    }
-    _shift_history_with(model);
+    if (Document *document = current_document())
+        document->follow_model(model);
     _apply_value_list_delegates();
     apply_initial_settings();
     print_line(u"Data displayed in table."_s);

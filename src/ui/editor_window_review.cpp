@@ -11,36 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-void EditorWindow::_track_structural_edits(TableModel *model)
-{
-    // Every way rows and columns come and go passes through the model, so the record follows the
-    // model's notifications rather than each operation. The record is the one of the document whose
-    // grid shows the model now: Save As moves it with the document.
-    auto record = [this, model]() -> StructuralEdits * {
-        Document *document = documents_.document_for_model(model);
-        return document ? &document->structural_edits() : nullptr;
-    };
-    // Rows by their place in the file, which is what the record compares with.
-    connect(model, &TableModel::file_rows_inserted, this, [record](int first, int count) {
-        if (StructuralEdits *edits = record())
-            edits->insert_rows(first, count);
-    });
-    connect(model, &TableModel::file_rows_removed, this, [record](int first, int count) {
-        if (StructuralEdits *edits = record())
-            edits->remove_rows(first, count);
-    });
-    connect(model, &QAbstractItemModel::columnsInserted, this,
-            [record](const QModelIndex &, int first, int last) {
-                if (StructuralEdits *edits = record())
-                    edits->insert_columns(first, last - first + 1);
-            });
-    connect(model, &QAbstractItemModel::columnsRemoved, this,
-            [record](const QModelIndex &, int first, int last) {
-                if (StructuralEdits *edits = record())
-                    edits->remove_columns(first, last - first + 1);
-            });
-}
-
 void EditorWindow::review_changes()
 {
     if (current_file_path && grid_model())
