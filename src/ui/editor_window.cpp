@@ -88,7 +88,17 @@ EditorWindow::EditorWindow(QWidget *parent)
     setAcceptDrops(true);
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow()
+{
+    // The grids go while the window is whole: an editor still open writes its text on the way out, and
+    // what that notifies must reach a whole window, not one its base classes are taking apart.
+    disconnect(editorTabs, nullptr, this, nullptr);
+    _close_all_active_editors();
+    while (QWidget *page = editorTabs->widget(0)) {
+        editorTabs->removeTab(0);
+        delete page;
+    }
+}
 
 namespace {
 
