@@ -170,25 +170,26 @@ int run_diff(const QString &old_path, const QString &new_path, const QCommandLin
     // more memory than the two tables.
     OutputStream out;
     bool differ = false;
+    // The visitors below keep these by reference: they live as long as the comparison.
+    const auto put_record = [&](const ordered_json &record) {
+        out.put(differ ? ',' : '[');
+        differ = true;
+        out.put(record.dump());
+    };
+    const auto put_line = [&](const QString &line) {
+        differ = true;
+        const QByteArray bytes = line.toUtf8();
+        out.put(std::string_view(bytes.constData(), size_t(bytes.size())));
+        out.put('\n');
+    };
     DifferenceVisitor visit;
     if (parser.isSet(json_option_name)) {
-        const auto put_record = [&](const ordered_json &record) {
-            out.put(differ ? ',' : '[');
-            differ = true;
-            out.put(record.dump());
-        };
         visit = {
             [&](const ColumnChange &change) { put_record(record_of(change)); },
             [&](const CellChange &change) { put_record(record_of(change)); },
             [&](const RowChange &change) { put_record(record_of(change)); },
         };
     } else {
-        const auto put_line = [&](const QString &line) {
-            differ = true;
-            const QByteArray bytes = line.toUtf8();
-            out.put(std::string_view(bytes.constData(), size_t(bytes.size())));
-            out.put('\n');
-        };
         visit = {
             [&](const ColumnChange &change) { put_line(line_of(change)); },
             [&](const CellChange &change) { put_line(line_of(change, key_column)); },
