@@ -88,8 +88,6 @@ public:
     const DocumentManager &documents() const { return documents_; }
     /** The document shown in the current tab; none without one. */
     Document *current_document() const { return current_; }
-    /** The open document at `path` exactly as given; none when there is none. */
-    Document *_document(const QString &path) const { return documents_.document(path); }
 
     // The current document: what current_document() holds, kept in these for every operation to read.
     /**
