@@ -10,6 +10,7 @@
 #include "row_view.h"
 #include "save_review.h"
 #include "table_data.h"
+#include "table_model.h"
 #include "ui_main_window.h"
 #include "workspace_manager.h"
 
@@ -516,6 +517,18 @@ private:
      * outlast progress_delay_ms.
      */
     bool _expect_long(qsizetype cells, double ns_per_cell) const;
+    /**
+     * Runs `work`, which writes cells, on the window's thread under the LongTask dialog titled `title`
+     * when `long_expected`; a failure shows the operation's box (_guarded).
+     */
+    void _hold_window_for(const QString &title, const QString &label, bool long_expected,
+                          const std::function<void()> &work);
+    /**
+     * Records `entries` of a bulk write in `history` and commits the write's `rollback`; when the history
+     * cannot take them, it stays as it was and the rollback puts the cells back.
+     */
+    static void _record_history(UndoStack &history, QList<UndoCommand> entries,
+                                TableModel::WriteRollback &rollback);
     /** The warning box for a workspaces file that could not be written, naming it and `reason`. */
     void _report_workspace_write_failure(const QString &reason);
     void _append_to_workspace_files(const QStringList &paths, bool refresh_panel);

@@ -7,6 +7,9 @@
 #include "long_task.h"
 #include "table_model.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -106,13 +109,25 @@ void EditorWindow::clear_grid_blocks(const QList<CellBlock> &blocks)
     for (const CellBlock &block : blocks)
         cells += qsizetype(block.bottom - block.top + 1) * (block.right - block.left + 1);
     UndoStack &history = undo_stack();
-    const BusyNotice busy(this, u"Clearing"_s, u"Clearing %1 cells…"_s.arg(cells),
-                          _expect_long(cells, kClearNsPerCell));
     const TrackingPause pause(_tracking_changes);
-    _guarded(u"Clearing"_s, [&] {
-        for (UndoCommand &entry : model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)))
-            history.push(std::move(entry));
-    });
+    _hold_window_for(
+        u"Clearing"_s, u"Clearing %1 cells…"_s.arg(cells), _expect_long(cells, kClearNsPerCell), [&] {
+            TableModel::WriteRollback rollback(*model);
+            _record_history(history, model->clear_blocks(blocks, std::max<long long>(history.max_size, 0)),
+                            rollback);
+        });
+}
+
+void EditorWindow::_record_history(UndoStack &history, QList<UndoCommand> entries,
+                                   TableModel::WriteRollback &rollback)
+{
+    // Recorded aside and swapped in: a history that cannot take the entries keeps its own, and the
+    // cells written go back.
+    UndoStack recorded = history;
+    for (UndoCommand &entry : entries)
+        recorded.push(std::move(entry));
+    rollback.commit();
+    history = std::move(recorded);
 }
 
 QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells)
@@ -161,6 +176,17 @@ bool EditorWindow::_expect_long(qsizetype cells, double ns_per_cell) const
     return cells > 0 && double(cells) * ns_per_cell >= progress_delay_ms * 1e6;
 }
 
+void EditorWindow::_hold_window_for(const QString &title, const QString &label, bool long_expected,
+                                    const std::function<void()> &work)
+{
+    // Showing the dialog lets timers run: files other programs change are looked at once the work ended.
+    const bool nested = long_task_running_;
+    const QScopedValueRollback running(long_task_running_, true);
+    documents_.set_checks_paused(true);
+    const auto resume = qScopeGuard([&] { documents_.set_checks_paused(nested); });
+    _guarded(title, [&] { LongTask{title, label}.run_here(this, long_expected, work); });
+}
+
 qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &label, bool long_expected,
                                           const std::function<BulkChange(TableModel &, long long)> &write)
 {
@@ -170,15 +196,14 @@ qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &l
     if (!model)
         return 0;
     UndoStack &history = undo_stack();
-    const BusyNotice busy(this, title, label, long_expected);
     // The model writes the cells itself; its one notification must not reach change tracking, which
     // would record every cell of the block again.
     const TrackingPause pause(_tracking_changes);
     qsizetype changed = 0;
-    _guarded(title, [&] {
+    _hold_window_for(title, label, long_expected, [&] {
+        TableModel::WriteRollback rollback(*model);
         BulkChange change = write(*model, std::max<long long>(history.max_size, 0));
-        for (UndoCommand &entry : change.kept)
-            history.push(std::move(entry));
+        _record_history(history, std::move(change.kept), rollback);
         changed = change.changed;
     });
     return changed;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -102,19 +103,19 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
     return !cancelled;
 }
 
-BusyNotice::BusyNotice(QWidget *window, const QString &title, const QString &label, bool show)
+void LongTask::run_here(QWidget *window, bool expect_long, const std::function<void()> &work) const
 {
-    if (!show)
-        return;
-    dialog_ = busy_dialog(window, title, label, false);
-    dialog_->show();
-    // Painted now: the work that follows holds the thread until it ends. Input waits for it, as the
-    // dialog is modal from then on anyway.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-BusyNotice::~BusyNotice()
-{
-    if (dialog_)
-        dialog_->hide();
+    std::unique_ptr<QProgressDialog> progress;
+    if (expect_long) {
+        progress = busy_dialog(window, title, label, false);
+        progress->show();
+        // Painted now: the work that follows holds the thread until it ends. Input waits for it, as the
+        // dialog is modal from then on anyway.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const auto hide = qScopeGuard([&progress] {
+        if (progress)
+            progress->hide();
+    });
+    work();
 }

@@ -5,15 +5,13 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <memory>
 
-class QProgressDialog;
 class QWidget;
 
 /**
- * Runs a piece of work on a worker thread while the window keeps painting. Once the work has taken
- * longer than `delay_ms` (at once for 0), a window-modal busy dialog (object name "longTaskProgress")
- * shows `label` until it ends. Until then user input waits, so nothing the user does runs in between.
+ * The busy dialog over long work: a window-modal dialog (object name "longTaskProgress") titled `title`
+ * shows `label` while the work runs. Work that only reads runs on a worker thread while the window
+ * keeps painting (run); work that changes what the grid shows holds the window's thread (run_here).
  */
 struct LongTask {
     QString title;
@@ -24,11 +22,20 @@ struct LongTask {
     int delay_ms = 500;
 
     /**
-     * Runs `work` (which must look at the flag now and then when it can be cancelled) and returns once it
-     * has ended; false when the user cancelled it. The work must not touch widgets. What the work throws
-     * is caught on its thread and thrown again here, once the worker has ended.
+     * Runs `work` on a worker thread (it must look at the flag now and then when it can be cancelled)
+     * and returns once it has ended; false when the user cancelled it. The dialog shows once the work has
+     * taken longer than `delay_ms` (at once for 0); until then user input waits, so nothing the user does
+     * runs in between. The work must not touch widgets. What it throws is caught on its thread and thrown
+     * again here, once the worker has ended.
      */
     bool run(QWidget *window, const std::function<void(const std::atomic<bool> &cancel)> &work) const;
+
+    /**
+     * Runs `work` on the window's thread, which it holds until the work ends: the window neither paints
+     * nor takes input meanwhile. When `expect_long`, the dialog (without Cancel) shows before the work
+     * starts and stays until it ends, thrown or not. What the work throws passes on.
+     */
+    void run_here(QWidget *window, bool expect_long, const std::function<void()> &work) const;
 
     /** Called on the worker's thread before each work starts (tests hold or fail the work with it). */
     static std::function<void()> worker_started_hook;
@@ -36,19 +43,3 @@ struct LongTask {
 
 /** What a user is told of `failure`: "not enough memory", or the error's own text. */
 QString failure_reason(std::exception_ptr failure);
-
-/**
- * The busy dialog of LongTask for work that must run on the window's thread (it changes what the grid
- * shows), shown from construction to destruction when `show` is set, so that it stands before the work
- * starts. The window neither paints nor takes input meanwhile; the dialog offers no Cancel.
- */
-class BusyNotice {
-public:
-    BusyNotice(QWidget *window, const QString &title, const QString &label, bool show);
-    ~BusyNotice();
-    BusyNotice(const BusyNotice &) = delete;
-    BusyNotice &operator=(const BusyNotice &) = delete;
-
-private:
-    std::unique_ptr<QProgressDialog> dialog_;
-};

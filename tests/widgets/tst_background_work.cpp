@@ -3,6 +3,7 @@
 // box naming the operation and why, never the end of the program, and leaves the cells as they were.
 
 #include "long_task.h"
+#include "table_model.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -55,6 +56,8 @@ private slots:
     void failed_work_is_a_box_and_leaves_the_cells_data();
     void failed_work_is_a_box_and_leaves_the_cells();
     void failed_open_and_save_name_their_reason();
+    void write_failing_halfway_puts_every_cell_back_data();
+    void write_failing_halfway_puts_every_cell_back();
 
 private:
     std::unique_ptr<WindowFixture> fixture_;
@@ -75,6 +78,8 @@ void TestBackgroundWork::cleanup()
 {
     LongTask::worker_started_hook = nullptr;
     EditorWindow::operation_started_hook = nullptr;
+    TableModel::column_write_hook = nullptr;
+    set_column_text_limit(kColumnTextLimit);
     fixture_.reset();
 }
 
@@ -238,6 +243,76 @@ void TestBackgroundWork::failed_open_and_save_name_their_reason()
     QVERIFY(fixture_->prompter->shown.last().details.contains(u"not enough memory"_s));
     QCOMPARE(read_bytes(*w.current_file_path), kTable);
     QVERIFY(w.is_modified(*w.current_file_path));
+}
+
+void TestBackgroundWork::write_failing_halfway_puts_every_cell_back_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("paste") << u"paste"_s << u"Pasting"_s << u"not enough memory"_s;
+    QTest::newRow("paste beyond a column's limit")
+        << u"paste long"_s << u"Pasting"_s << u"a column's text cannot exceed 4 GiB"_s;
+    QTest::newRow("clear cells") << u"clear"_s << u"Clearing"_s << u"not enough memory"_s;
+    QTest::newRow("clear whole columns") << u"clear all"_s << u"Clearing"_s << u"not enough memory"_s;
+    QTest::newRow("replace all") << u"replace"_s << u"Replacing"_s << u"not enough memory"_s;
+    QTest::newRow("math") << u"math"_s << u"Arithmetic"_s << u"not enough memory"_s;
+}
+
+void TestBackgroundWork::write_failing_halfway_puts_every_cell_back()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, title);
+    QFETCH(QString, reason);
+    EditorWindow &w = *fixture_->window;
+    const QString path = *w.current_file_path;
+    QVERIFY(!w.is_modified(path));
+    // The write fails once it has changed one column and goes on to the next.
+    int columns_written = 0;
+    if (operation != u"paste long") {
+        TableModel::column_write_hook = [&columns_written](int) {
+            if (++columns_written == 2)
+                throw std::bad_alloc();
+        };
+    }
+    fixture_->select_cells({{0, 1}, {0, 2}, {1, 1}, {1, 2}});
+    const QStringList before = all_texts(w);
+
+    if (operation == u"paste") {
+        QApplication::clipboard()->setText(u"a\tb\nc\td"_s);
+        w.paste_selection();
+    } else if (operation == u"paste long") {
+        // The first column takes its text; the second's would outgrow the column's limit.
+        set_column_text_limit(40);
+        QApplication::clipboard()->setText(u"short\t%1"_s.arg(QString(50, u'x')));
+        w.paste_selection();
+    } else if (operation == u"clear") {
+        w.clear_selection();
+    } else if (operation == u"clear all") {
+        w.select_all();
+        w.clear_selection();
+    } else if (operation == u"replace") {
+        w.rewrite_grid_texts([](const QString &text) { return text + u"!"_s; });
+    } else if (operation == u"math") {
+        fixture_->select_cells({{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+        w.handle_math_action(u"increment"_s);
+    }
+
+    QVERIFY(!fixture_->prompter->shown.isEmpty());
+    const ShownDialog &box = fixture_->prompter->shown.last();
+    QCOMPARE(box.title, title);
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QCOMPARE(all_texts(w), before);
+    QVERIFY(w.undo_stack().undo_stack.isEmpty());
+    QVERIFY(!w.is_modified(path));
+    if (operation != u"paste long")
+        QCOMPARE(columns_written, 2);
+
+    // Without the failure the same write goes through: the table can still be written.
+    TableModel::column_write_hook = nullptr;
+    set_column_text_limit(kColumnTextLimit);
+    QVERIFY(w.set_grid_text(0, 2, u"after"_s));
+    QCOMPARE(column_texts(w, 2).first(), u"after"_s);
 }
 
 QTEST_MAIN(TestBackgroundWork)

@@ -109,10 +109,29 @@ void TableColumn::roll_back(const AppendMark &mark) noexcept
     size_ = mark.size;
 }
 
-TableColumn TableColumn::of_missing(qsizetype rows)
+TableColumn TableColumn::of_missing(qsizetype rows, ColumnKind kind)
 {
-    TableColumn column(ColumnKind::Text);
-    column.insert_rows(0, rows);
+    TableColumn column(kind);
+    if (rows <= 0)
+        return column;
+    switch (kind) {
+    case ColumnKind::Int:
+    case ColumnKind::UInt:
+    case ColumnKind::Float:
+        column.words_.assign(size_t(rows), 0);
+        break;
+    case ColumnKind::Bool:
+        column.bytes_.assign(size_t(rows), '\0');
+        break;
+    case ColumnKind::Text:
+        column.ends_.assign(size_t(rows), 0);
+        break;
+    }
+    // Every cell's bit set, and none beyond the last cell: a cell appended later has a value.
+    column.missing_.assign((size_t(rows) + 63) / 64, ~quint64(0));
+    if (rows % 64 != 0)
+        column.missing_.back() = (quint64(1) << (rows % 64)) - 1;
+    column.size_ = rows;
     return column;
 }
 

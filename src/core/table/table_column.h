@@ -66,8 +66,8 @@ private:
 class RememberedFact {
 public:
     RememberedFact() = default;
-    RememberedFact(const RememberedFact &other) : known_(other.known()) {}
-    RememberedFact &operator=(const RememberedFact &other)
+    RememberedFact(const RememberedFact &other) noexcept : known_(other.known()) {}
+    RememberedFact &operator=(const RememberedFact &other) noexcept
     {
         known_.store(other.known(), std::memory_order_relaxed);
         return *this;
@@ -98,8 +98,8 @@ class TableColumn {
 public:
     /** An empty column storing cells of `kind`. */
     explicit TableColumn(ColumnKind kind = ColumnKind::Text) : kind_(kind) {}
-    /** A text column of `rows` cells without a value. */
-    static TableColumn of_missing(qsizetype rows);
+    /** A column storing cells of `kind` (text by default) of `rows` cells without a value. */
+    static TableColumn of_missing(qsizetype rows, ColumnKind kind = ColumnKind::Text);
 
     ColumnKind kind() const { return kind_; }
     qsizetype size() const { return size_; }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 /**
@@ -40,6 +41,11 @@ public:
     }
     /** Writes texts into cells of `column` as TableColumn::set_texts does. */
     void set_texts(qsizetype column, const TextWrites &cells) { columns_[size_t(column)].set_texts(cells); }
+    /** Exchanges the cells of `column` with `cells`, a column of as many cells. */
+    void swap_column_cells(qsizetype column, TableColumn &cells) noexcept
+    {
+        std::swap(columns_[size_t(column)], cells);
+    }
     /** A column's cells as stored, for reading whole columns. */
     const TableColumn &column_cells(qsizetype column) const { return columns_[size_t(column)]; }
 

@@ -137,24 +137,45 @@ QList<UndoCommand> TableModel::clear_blocks(const QList<CellBlock> &blocks, long
             }
         }
     }
+    // A block down whole columns of a grid that shows every row in file order empties each of them at
+    // once; elsewhere each cell that shows a text is emptied. The grid hears of it once all is done.
+    const auto shows_text = [this](int column) {
+        for (int row = 0; row < file_row_count(); ++row) {
+            if (!shows_empty(row, column))
+                return true;
+        }
+        return false;
+    };
+    WriteRollback rollback(*this);
+    std::vector<CellBlock> changed_blocks;
     for (const CellBlock &block : blocks) {
         if (!inside(block))
             continue;
+        const bool whole_columns = !mapped_ && block.top == 0 && block.bottom == rowCount() - 1;
         bool changed = false;
-        for (int shown = block.top; shown <= block.bottom; ++shown) {
-            const int row = file_row(shown);
-            for (int column = block.left; column <= block.right; ++column) {
+        for (int column = block.left; column <= block.right; ++column) {
+            if (whole_columns && !shows_text(column))
+                continue;
+            if (whole_columns && replace_with_missing(column)) {
+                changed = true;
+                continue;
+            }
+            for (int shown = block.top; shown <= block.bottom; ++shown) {
+                const int row = file_row(shown);
                 if (shows_empty(row, column))
                     continue;
+                keep_column(column);
                 table_->set_cell(row, column, Missing{});
                 shown_texts_.remove(key(row, column));
                 changed = true;
             }
         }
         if (changed)
-            emit dataChanged(index(block.top, block.left), index(block.bottom, block.right),
-                             {Qt::DisplayRole, Qt::EditRole});
+            changed_blocks.push_back(block);
     }
+    for (const CellBlock &block : changed_blocks)
+        notify_written(block);
+    rollback.commit();
     return kept;
 }
 

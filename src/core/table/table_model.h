@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 /** A rectangle of cells, both corners included. */
 struct CellBlock {
@@ -51,6 +53,37 @@ class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TableModel(std::shared_ptr<TableData> table, QObject *parent = nullptr);
+
+    /**
+     * While one lives, the model keeps each column as it was before a bulk write (clear_blocks,
+     * paste_texts, rewrite_texts, write_cells) first changes it, and the texts shown apart from their
+     * cells. Unless committed, it puts them back when it goes. So a write that fails halfway, or a
+     * caller's work after the write that fails before it commits (recording the undo entries), leaves
+     * every cell as it was; the grid hears of the cells put back only if it heard of them changing. Each
+     * bulk write makes its own when none lives; inside another's, that one decides.
+     */
+    class WriteRollback {
+    public:
+        explicit WriteRollback(TableModel &model);
+        ~WriteRollback();
+        WriteRollback(const WriteRollback &) = delete;
+        WriteRollback &operator=(const WriteRollback &) = delete;
+        /** Keeps what was written since it was made. */
+        void commit() noexcept { committed_ = true; }
+
+    private:
+        friend class TableModel;
+        TableModel &model_;
+        bool owner_;
+        bool committed_ = false;
+        /** Whether the grid was told of cells written meanwhile. */
+        bool notified_ = false;
+        std::vector<bool> kept_;
+        std::vector<std::pair<int, TableColumn>> columns_;
+        QHash<quint64, QString> shown_texts_;
+    };
+    /** Called before a bulk write first changes a column (tests fail a write halfway with it). */
+    static std::function<void(int column)> column_write_hook;
 
     /** The table the cells are stored in; structural changes go through the model, not the table. */
     const std::shared_ptr<TableData> &table() const { return table_; }
@@ -191,6 +224,13 @@ private:
     void index_grid_rows();
     /** One dataChanged over the cells a bulk write changed (grid rows); nothing for an empty block. */
     void notify_written(const CellBlock &block);
+    /** Keeps the column as it is, in the rollback that lives, before a bulk write first changes it. */
+    void keep_column(int column);
+    /**
+     * Puts a column of `rows` cells without a value in place of `column`, the column itself kept in
+     * the rollback that lives; false when that rollback already keeps the column (it is being written).
+     */
+    bool replace_with_missing(int column);
     /** Whether every text entered into `column` is stored as a text: it was not read as numbers. */
     bool enters_as_text(int column) const;
     /** Whether the cell shows `text` already, so that entering it changes nothing; makes no cell text. */
@@ -226,4 +266,6 @@ private:
     /** The grid row of each file row, -1 for one not shown, while mapped_. */
     std::vector<int> grid_rows_;
     RowView view_;
+    /** The rollback bulk writes keep their columns in, while one lives. */
+    WriteRollback *rollback_ = nullptr;
 };

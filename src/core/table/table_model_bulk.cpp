@@ -147,9 +147,12 @@ struct Bounds {
 
 void TableModel::notify_written(const CellBlock &block)
 {
-    if (block.bottom >= 0)
-        emit dataChanged(index(block.top, block.left), index(block.bottom, block.right),
-                         {Qt::DisplayRole, Qt::EditRole});
+    if (block.bottom < 0)
+        return;
+    if (rollback_)
+        rollback_->notified_ = true;
+    emit dataChanged(index(block.top, block.left), index(block.bottom, block.right),
+                     {Qt::DisplayRole, Qt::EditRole});
 }
 
 bool TableModel::enters_as_text(int column) const
@@ -200,6 +203,7 @@ bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &t
     if (shows_already(row, column, text, [&] { return value; }))
         return false;
     const bool shown_as_stored = entered_shows_as(value, text);
+    keep_column(column);
     table_->set_cell(row, column, std::move(value));
     keep_shown_text(row, column, shown_as_stored ? std::nullopt : std::optional(text.toString()));
     return true;
@@ -214,6 +218,7 @@ void TableModel::store_texts(int first, int last, TextWrites *texts)
         // Rows come in the grid's order, which a filter or sort makes another than the file's.
         if (mapped_)
             cells.sort_by_row();
+        keep_column(column);
         // Each text is stored as it stands, so each cell shows its stored value.
         table_->set_texts(column, cells);
         for (qsizetype i = 0; i < cells.size() && !shown_texts_.isEmpty(); ++i)
@@ -312,6 +317,7 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
         }
     }
 
+    WriteRollback rollback(*this);
     Bounds written;
     TextWrites group[kColumnGroup];
     for (int first = left; first < columns; first += kColumnGroup) {
@@ -329,6 +335,7 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
         store_texts(first, last, group);
     }
     notify_written(written.block);
+    rollback.commit();
     return change;
 }
 
@@ -337,6 +344,7 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
     // The grid rows each column changed between: such writes run down a few columns.
     std::vector<std::pair<int, int>> spans(size_t(columnCount()), {INT_MAX, -1});
     bool out_of_view = false;
+    WriteRollback rollback(*this);
     for (const CellWrite &cell : cells) {
         if (cell.row < 0 || cell.column < 0 || cell.row >= file_row_count() || cell.column >= columnCount())
             continue;
@@ -346,6 +354,7 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
         const bool text_changed = kept != shown_texts_.cend()
                                       ? *kept != cell.text
                                       : !shows_as(table_->cell(row, column), cell.text);
+        keep_column(column);
         table_->set_cell(row, column, cell.value);
         keep_shown_text(row, column,
                         shows_as(cell.value, cell.text) ? std::nullopt : std::optional(cell.text));
@@ -364,8 +373,11 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
         if (spans[column].second >= 0)
             notify_written({spans[column].first, int(column), spans[column].second, int(column)});
     }
-    if (out_of_view)
+    if (out_of_view) {
+        rollback_->notified_ = true;
         emit cells_changed_out_of_view();
+    }
+    rollback.commit();
 }
 
 BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
@@ -375,6 +387,7 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
     const int rows = rowCount();
     const int columns = columnCount();
     LastChanges last_changes(keep);
+    WriteRollback rollback(*this);
     Bounds written;
     TextWrites group[kColumnGroup];
     for (int first = 0; first < columns; first += kColumnGroup) {
@@ -398,5 +411,6 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
     }
     notify_written(written.block);
     change.kept = last_changes.take();
+    rollback.commit();
     return change;
 }
