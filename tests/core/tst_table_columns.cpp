@@ -149,6 +149,8 @@ private slots:
     void written_bytes_match_the_plain_table();
     void saves_after_edits_write_the_new_texts_data();
     void saves_after_edits_write_the_new_texts();
+    void missing_columns_take_appends_data();
+    void missing_columns_take_appends();
 };
 
 void TestTableColumns::edits_keep_every_cell_data()
@@ -393,6 +395,43 @@ void TestTableColumns::saves_after_edits_write_the_new_texts()
 
     for (int save = 0; save < 2 && !QTest::currentTestFailed(); ++save)
         compare_written(table, plain); // the second after the first remembered what it could
+}
+
+void TestTableColumns::missing_columns_take_appends_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qsizetype>("rows");
+    const std::pair<ColumnKind, const char *> kinds[] = {{ColumnKind::Int, "whole"},
+                                                         {ColumnKind::UInt, "unsigned"},
+                                                         {ColumnKind::Float, "real"},
+                                                         {ColumnKind::Bool, "truth"},
+                                                         {ColumnKind::Text, "text"}};
+    // Row counts around the bitmap's words: the bits past the last cell must stay clear.
+    for (const auto &[kind, name] : kinds) {
+        for (const qsizetype rows : {0, 1, 63, 64, 65, 130})
+            QTest::addRow("%s, %lld rows", name, qlonglong(rows)) << int(kind) << rows;
+    }
+}
+
+// A column of cells without a value, as emptying a whole column makes it, keeps its kind and takes
+// new cells after its last one with their values.
+void TestTableColumns::missing_columns_take_appends()
+{
+    QFETCH(int, kind);
+    QFETCH(qsizetype, rows);
+    TableColumn column = TableColumn::of_missing(rows, ColumnKind(kind));
+    QCOMPARE(column.kind(), ColumnKind(kind));
+    QCOMPARE(column.size(), rows);
+    for (qsizetype row = 0; row < rows; ++row)
+        QVERIFY(std::holds_alternative<Missing>(column.value(row)));
+    column.append(qint64(7));
+    column.append(u"text"_s);
+    QCOMPARE(column.size(), rows + 2);
+    QCOMPARE(column.value(rows), CellValue(qint64(7)));
+    QCOMPARE(column.value(rows + 1), CellValue(u"text"_s));
+    column.insert_rows(0, 1);
+    QVERIFY(std::holds_alternative<Missing>(column.value(0)));
+    QCOMPARE(column.value(rows + 1), CellValue(qint64(7)));
 }
 
 QTEST_GUILESS_MAIN(TestTableColumns)
