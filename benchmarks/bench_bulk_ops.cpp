@@ -50,10 +50,12 @@ void BM_CopyAll(benchmark::State &state)
 {
     OpenWindow open(int(state.range(0)), int(state.range(1)));
     open.window.select_all();
+    PeakMemory memory;
     for (auto _ : state) {
         open.window.copy_selection();
         benchmark::DoNotOptimize(QApplication::clipboard()->text().size());
     }
+    memory.report(state);
     state.counters["cells"] = double(state.range(0)) * double(state.range(1));
 }
 
@@ -86,6 +88,7 @@ void BM_PasteAll(benchmark::State &state)
     const QString blocks[2] = {clipboard_block(rows, columns, true), clipboard_block(rows, columns, false)};
     open.window.tableView->setCurrentIndex(open.window.grid_model()->index(0, 0));
     qint64 pastes = 0;
+    PeakMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         QApplication::clipboard()->setText(blocks[pastes++ % 2]);
@@ -94,6 +97,7 @@ void BM_PasteAll(benchmark::State &state)
     }
     if (open.window.grid_text(0, 0) != (pastes % 2 ? u"col0"_s : blocks[1].section(u'\t', 0, 0)))
         state.SkipWithError("not pasted");
+    memory.report(state);
     state.counters["cells"] = double(rows) * double(columns);
 }
 
@@ -126,12 +130,14 @@ void BM_ReplaceAll(benchmark::State &state)
     ReplaceAll replace(open.window);
     auto &prompter = static_cast<ScriptedPrompter &>(open.window.prompter());
     qint64 runs = 0;
+    PeakMemory memory;
     for (auto _ : state) {
         if (runs++ % 2 == 0)
             replace.run(u"itm"_s, u"item"_s);
         else
             replace.run(u"item"_s, u"itm"_s);
     }
+    memory.report(state);
     if (prompter.shown.isEmpty())
         state.SkipWithError("nothing replaced");
     else
@@ -156,15 +162,20 @@ void BM_FloorReplaceAllTexts(benchmark::State &state)
     }
 }
 
+// Copy All makes its text on a worker thread: wall time, and the CPU time of all threads.
 void bulk_sizes(benchmark::internal::Benchmark *b)
 {
-    b->Args({20000, 60})->Unit(benchmark::kMillisecond);
+    b->Args({20000, 60})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
 
 // 16.8 million cells, once each: the whole operation, not its floor.
 void wide_size(benchmark::internal::Benchmark *b)
 {
-    b->Args({30000, 560})->Iterations(1)->Unit(benchmark::kMillisecond);
+    b->Args({30000, 560})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
 } // namespace

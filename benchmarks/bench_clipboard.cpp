@@ -1,11 +1,13 @@
-// Reading and writing the clipboard text of a large block, each next to the plain split and join that
-// pastes and copies did before fields could be quoted.
+// The clipboard text of a large block as Copy and Paste in the window make and read it: the grid's
+// blocks_clipboard_text and read_clipboard_fields, each next to a floor that does less of the same work.
 
+#include "bench_support.h"
 #include "clipboard_text.h"
+#include "file_parser.h"
 #include "table_generator.h"
+#include "table_model.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -32,54 +34,83 @@ void set_bytes_processed(benchmark::State &state, qsizetype characters)
     state.SetBytesProcessed(int64_t(state.iterations()) * characters * qsizetype(sizeof(QChar)));
 }
 
-void BM_ReadClipboardText(benchmark::State &state)
+/** A grid's model over the generated table read as the editor reads it. */
+struct GridOf {
+    GridOf(int rows, int columns)
+        : model(std::make_shared<TableData>(
+              std::move(parse_table_bytes(generate_table_bytes(rows, columns)).table->table)))
+    {
+    }
+    TableModel model;
+};
+
+// What Paste reads the clipboard's text into before it writes a cell: views of its fields, row by row.
+void BM_ReadClipboardFields(benchmark::State &state)
 {
     const QString &text = block_text(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        ClipboardBlock block = read_clipboard_text(text);
-        benchmark::DoNotOptimize(block.rows.data());
+        const ClipboardFields fields = read_clipboard_fields(text);
+        benchmark::DoNotOptimize(fields.fields.data());
     }
     set_bytes_processed(state, text.size());
 }
 
-// Floor: lines at LF, fields at tabs, with no look at quotes or line break kinds.
-void BM_FloorSplitLinesAndFields(benchmark::State &state)
+// Floor: a view of every field, found at tabs and line feeds, with no look at quotes or CR.
+void BM_FloorViewsOfFields(benchmark::State &state)
 {
     const QString &text = block_text(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        QList<QStringList> rows;
-        for (const QString &line : text.split(u'\n'))
-            rows.append(line.split(u'\t'));
-        benchmark::DoNotOptimize(rows.data());
+        std::vector<QStringView> fields;
+        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
+        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *end = p + text.size();
+        const char16_t *start = p;
+        for (; p < end; ++p) {
+            if (*p == u'\t' || *p == u'\n') {
+                fields.emplace_back(start, p - start);
+                start = p + 1;
+            }
+        }
+        benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, text.size());
 }
 
-void BM_ClipboardTextOf(benchmark::State &state)
+// What Copy makes of a selection of the whole grid: every shown text, quoted where needed.
+void BM_BlocksClipboardText(benchmark::State &state)
 {
-    const QString &text = block_text(int(state.range(0)), int(state.range(1)));
-    const QList<QStringList> rows = read_clipboard_text(text).rows;
+    const GridOf grid(int(state.range(0)), int(state.range(1)));
+    const QList<CellBlock> all{{0, 0, grid.model.rowCount() - 1, grid.model.columnCount() - 1}};
+    qsizetype size = 0;
     for (auto _ : state) {
-        QString written = clipboard_text_of(rows);
-        benchmark::DoNotOptimize(written.data());
+        qsizetype cells = 0;
+        const QString text = grid.model.blocks_clipboard_text(all, &cells);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
     }
-    set_bytes_processed(state, text.size());
+    set_bytes_processed(state, size);
 }
 
-// Floor: fields joined by tabs and rows by LF, with no look at what a field holds.
-void BM_FloorJoinFieldsAndLines(benchmark::State &state)
+// Floor: every cell's shown text appended, joined by tabs and line feeds, with no look at what it holds.
+void BM_FloorJoinShownTexts(benchmark::State &state)
 {
-    const QString &text = block_text(int(state.range(0)), int(state.range(1)));
-    const QList<QStringList> rows = read_clipboard_text(text).rows;
+    const GridOf grid(int(state.range(0)), int(state.range(1)));
+    const TableModel &model = grid.model;
+    qsizetype size = 0;
     for (auto _ : state) {
-        QStringList lines;
-        lines.reserve(rows.size());
-        for (const QStringList &row : rows)
-            lines.append(row.join(u'\t'));
-        QString written = lines.join(u'\n');
-        benchmark::DoNotOptimize(written.data());
+        QString text;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            for (int col = 0; col < model.columnCount(); ++col) {
+                if (col > 0)
+                    text.append(u'\t');
+                text.append(model.shown_text(row, col));
+            }
+            text.append(u'\n');
+        }
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
     }
-    set_bytes_processed(state, text.size());
+    set_bytes_processed(state, size);
 }
 
 void block_sizes(benchmark::internal::Benchmark *b)
@@ -89,7 +120,7 @@ void block_sizes(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(BM_ReadClipboardText)->Apply(block_sizes);
-BENCHMARK(BM_FloorSplitLinesAndFields)->Apply(block_sizes);
-BENCHMARK(BM_ClipboardTextOf)->Apply(block_sizes);
-BENCHMARK(BM_FloorJoinFieldsAndLines)->Apply(block_sizes);
+BENCHMARK(BM_ReadClipboardFields)->Apply(block_sizes);
+BENCHMARK(BM_FloorViewsOfFields)->Apply(block_sizes);
+BENCHMARK(BM_BlocksClipboardText)->Apply(block_sizes);
+BENCHMARK(BM_FloorJoinShownTexts)->Apply(block_sizes);

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
@@ -91,20 +94,35 @@ void BM_WindowFilter(benchmark::State &state)
 }
 
 // Conditional arithmetic as the prompt asks the window for it: every whole number of one column where a
-// condition on it holds (about nine rows in ten) multiplied, the grid's cells written.
+// condition on it holds (about nine rows in ten) multiplied, the grid's cells written. Each run starts
+// from the file's table, opened again outside the timed region.
 void BM_WindowConditionalMath(benchmark::State &state)
 {
     const TableFile table(200000, 50);
     EditorWindow window;
     window.resize(1200, 800);
     window.show();
-    window._load_file_path(table.path());
-    QApplication::processEvents();
     const ConditionalMathRequest request{QStringLiteral("col0 > 9999"), QStringLiteral("multiply"), 2.0, {0}};
+    const auto open_afresh = [&] {
+        if (window.editorTabs->count() > 0) {
+            window.on_tab_close(0);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            window.documents().forget_closed_tables();
+        }
+        window._load_file_path(table.path());
+        QApplication::processEvents();
+    };
+    QString first;
     for (auto _ : state) {
+        state.PauseTiming();
+        open_afresh();
+        first = window.grid_text(0, 0).value_or(QString());
+        state.ResumeTiming();
         window.handle_conditional_math(request);
         QApplication::processEvents();
     }
+    if (window.grid_text(0, 0) == first)
+        state.SkipWithError("nothing multiplied");
 }
 
 void BM_WindowSortWhole(benchmark::State &state)
@@ -174,21 +192,27 @@ void BM_TableFromGrid(benchmark::State &state)
 }
 
 // Select All and Clear Contents in the window: every cell of the grid emptied, with its undo entries.
+// Opening the table and closing the window are outside the timed region.
 void BM_SelectAllClear(benchmark::State &state)
 {
     const TableFile table(int(state.range(0)), int(state.range(1)));
+    std::optional<EditorWindow> window;
     for (auto _ : state) {
         state.PauseTiming();
-        EditorWindow window;
-        window._load_file_path(table.path());
-        window.select_all();
+        window.reset();
+        window.emplace();
+        window->_load_file_path(table.path());
+        window->select_all();
         state.ResumeTiming();
-        window.clear_selection();
+        window->clear_selection();
         state.PauseTiming();
-        if (window.grid_text(0, 1) != QString())
+        if (window->grid_text(0, 1) != QString())
             state.SkipWithError("not cleared");
         state.ResumeTiming();
     }
+    state.PauseTiming();
+    window.reset();
+    state.ResumeTiming();
     state.counters["cells"] = double(state.range(0)) * double(state.range(1));
 }
 
@@ -197,9 +221,11 @@ void screen_sizes(benchmark::internal::Benchmark *b)
     b->Args({200000, 50})->Unit(benchmark::kMillisecond);
 }
 
+// Saving encodes on every core: wall time, and the CPU time of all threads.
 void save_sizes(benchmark::internal::Benchmark *b)
 {
     b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond);
+    b->MeasureProcessCPUTime()->UseRealTime();
 }
 
 } // namespace
@@ -209,7 +235,7 @@ BENCHMARK(BM_PaintScreenFilteredSorted)->Apply(screen_sizes);
 BENCHMARK(BM_FloorPaintLeanScreen)->Apply(screen_sizes);
 BENCHMARK(BM_WindowFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSortWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowConditionalMath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowConditionalMath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_WindowSortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromGrid)->Apply(save_sizes);
 BENCHMARK(BM_EncodeGrid)->Apply(save_sizes);

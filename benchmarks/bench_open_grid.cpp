@@ -1,20 +1,26 @@
-// Opening a table into a grid as the window does, next to the lean floor (a minimal table model over
-// the split texts) and to building one item object per cell from strings that are already split.
+// Opening a table into a grid as the window does, next to its floor (the bytes read and split into
+// every column's texts on every core) and to two references that are no floors: a minimal table model
+// over one QString per field, made on one thread, and one item object per cell.
 
 #include "bench_support.h"
 #include "editor_window.h"
+#include "parallel_parts.h"
 #include "table_generator.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// Read, build the model, show it, and let the event loop run once.
+// Read, build the model, show it, and let the event loop run once. The reading runs on every core: the
+// figures are wall time and the CPU time of all threads.
 void BM_OpenIntoGrid(benchmark::State &state)
 {
     const TableFile table(int(state.range(0)), int(state.range(1)));
@@ -23,16 +29,17 @@ void BM_OpenIntoGrid(benchmark::State &state)
         window.resize(1200, 800);
         window.show();
         QApplication::processEvents();
-        double peak = 0;
+        std::optional<PeakMemory> memory(std::in_place);
         double bytes_per_cell = 0;
         for (auto _ : state) {
             window._load_file_path(table.path());
             QApplication::processEvents();
             state.PauseTiming();
-            // Closing builds a table of the grid's texts, which is no part of opening: the peak is taken
-            // before the first close.
-            if (peak == 0) {
-                peak = peak_rss_mib();
+            // The peak of the first opening; closing builds a table of the grid's texts, which is no part
+            // of opening.
+            if (memory) {
+                memory->report(state);
+                memory.reset();
                 const TableData &cells = *window.data_frame;
                 bytes_per_cell =
                     double(cells.memory_bytes()) / double(cells.row_count() * cells.column_count());
@@ -43,18 +50,36 @@ void BM_OpenIntoGrid(benchmark::State &state)
             window.documents().forget_closed_tables(); // the closed tab's table would stay for the whole run
             state.ResumeTiming();
         }
-        state.counters["peak_rss_MiB"] = peak;
         state.counters["bytes_per_cell"] = bytes_per_cell;
     }
 }
 
-// Floor: read the bytes, split them into one flat vector of texts, a minimal table model over it, set
-// on a table view of the window's grid size, shown, and one event pass.
-void BM_FloorLeanModel(benchmark::State &state)
+// Floor: the file's bytes read and split into every column's texts, on as many threads as the reader
+// uses; nothing decoded, checked or read as a number, and no grid.
+void BM_FloorReadSplitColumnTextsAllCores(benchmark::State &state)
+{
+    const TableFile table(int(state.range(0)), int(state.range(1)));
+    const int parts = int(parallel_part_count(size_t(QFileInfo(table.path()).size()), 1));
+    PeakMemory memory;
+    for (auto _ : state) {
+        QFile file(table.path());
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("read failed");
+        const auto cells = split_into_column_texts(file.readAll(), int(state.range(1)), parts);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    memory.report(state);
+    state.counters["threads"] = parts;
+}
+
+// Reference, no floor: read the bytes, split them on one thread into one flat vector of QStrings, a
+// minimal table model over it, set on a table view of the window's grid size, shown, and one event pass.
+void BM_RefLeanModelOneThread(benchmark::State &state)
 {
     const TableFile table(int(state.range(0)), int(state.range(1)));
     const int columns = int(state.range(1));
     const size_t expected = size_t(state.range(0) + 1) * size_t(columns);
+    PeakMemory memory;
     for (auto _ : state) {
         QFile file(table.path());
         if (!file.open(QIODevice::ReadOnly))
@@ -70,11 +95,11 @@ void BM_FloorLeanModel(benchmark::State &state)
         model.reset();
         state.ResumeTiming();
     }
-    report_peak_memory(state);
+    memory.report(state);
 }
 
-// Floor: a QStandardItemModel of one item per cell from strings already split.
-void BM_FloorBuildModel(benchmark::State &state)
+// Reference, no floor: a QStandardItemModel of one item per cell from strings already split.
+void BM_RefItemModel(benchmark::State &state)
 {
     const QByteArray bytes = generate_table_bytes(int(state.range(0)), int(state.range(1)));
     const QList<QByteArray> lines = bytes.split('\n');
@@ -88,6 +113,7 @@ void BM_FloorBuildModel(benchmark::State &state)
         rows.append(fields);
     }
     const QStringList header = rows.takeFirst();
+    PeakMemory memory;
     for (auto _ : state) {
         QStandardItemModel model(int(rows.size()), int(header.size()));
         model.setHorizontalHeaderLabels(header);
@@ -98,12 +124,18 @@ void BM_FloorBuildModel(benchmark::State &state)
         }
         benchmark::DoNotOptimize(&model);
     }
-    report_peak_memory(state);
+    memory.report(state);
 }
 
 void grid_sizes(benchmark::internal::Benchmark *b)
 {
     b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+void threaded_grid_sizes(benchmark::internal::Benchmark *b)
+{
+    grid_sizes(b);
+    b->MeasureProcessCPUTime()->UseRealTime();
 }
 
 // The item-object floor takes gigabytes and many seconds at 200,000 x 50; the two smaller shapes show
@@ -115,6 +147,7 @@ void item_model_sizes(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(BM_OpenIntoGrid)->Apply(grid_sizes);
-BENCHMARK(BM_FloorLeanModel)->Apply(grid_sizes);
-BENCHMARK(BM_FloorBuildModel)->Apply(item_model_sizes);
+BENCHMARK(BM_OpenIntoGrid)->Apply(threaded_grid_sizes);
+BENCHMARK(BM_FloorReadSplitColumnTextsAllCores)->Apply(threaded_grid_sizes);
+BENCHMARK(BM_RefLeanModelOneThread)->Apply(grid_sizes);
+BENCHMARK(BM_RefItemModel)->Apply(item_model_sizes);

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/resource.h>
+#include <algorithm>
+#include <thread>
 
 std::vector<QString> split_to_qstrings(const QByteArray &bytes, size_t expected)
 {
@@ -14,11 +15,99 @@ std::vector<QString> split_to_qstrings(const QByteArray &bytes, size_t expected)
     });
 }
 
-double peak_rss_mib()
+std::vector<std::vector<ColumnTexts>> split_into_column_texts(const QByteArray &bytes, int columns, int parts)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    // Each run starts after the line break nearest its share of the bytes.
+    std::vector<qsizetype> starts{0};
+    for (int part = 1; part < parts; ++part) {
+        const qsizetype at = bytes.indexOf('\n', bytes.size() * part / parts);
+        starts.push_back(at < 0 ? bytes.size() : at + 1);
+    }
+    starts.push_back(bytes.size());
+    std::vector<std::vector<ColumnTexts>> runs(size_t(parts),
+                                               std::vector<ColumnTexts>(size_t(columns), ColumnTexts{}));
+    const auto split = [&](int part) {
+        std::vector<ColumnTexts> &cells = runs[size_t(part)];
+        const qsizetype first = starts[size_t(part)];
+        const qsizetype last = std::max(first, starts[size_t(part) + 1]);
+        const size_t guess = size_t(last - first) / size_t(columns);
+        for (ColumnTexts &column : cells)
+            column.bytes.reserve(guess);
+        const char *p = bytes.constData() + first;
+        const char *end = bytes.constData() + last;
+        int column = 0;
+        const char *field = p;
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c != '\t' && c != '\n' && c != '\r')
+                continue;
+            if (column < columns) {
+                ColumnTexts &texts = cells[size_t(column)];
+                texts.bytes.append(field, size_t(p - field));
+                texts.ends.push_back(quint32(texts.bytes.size()));
+            }
+            column = c == '\t' ? column + 1 : 0;
+            if (c == '\r' && p + 1 < end && p[1] == '\n')
+                ++p;
+            field = p + 1;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part)
+        threads.emplace_back(split, part);
+    split(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    return runs;
+}
+
+namespace {
+
+/** A line "Name:   123 kB" of /proc/self/status, in MiB. */
+double status_mib(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    qFatal("no %s in /proc/self/status", name);
+}
+
+} // namespace
+
+double resident_mib()
+{
+    return status_mib("VmRSS");
+}
+
+double peak_resident_mib()
+{
+    return status_mib("VmHWM");
+}
+
+PeakMemory::PeakMemory()
+{
+    restart();
+}
+
+void PeakMemory::restart()
+{
+    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear_refs.open(QIODevice::WriteOnly) || clear_refs.write("5") != 1)
+        qFatal("cannot set the peak resident memory back through /proc/self/clear_refs");
+    clear_refs.close();
+    start_mib_ = resident_mib();
+}
+
+void PeakMemory::report(benchmark::State &state) const
+{
+    const double peak = peak_resident_mib();
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["added_MiB"] = peak - start_mib_;
 }
 
 TableFile::TableFile(int rows, int columns)

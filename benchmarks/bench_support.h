@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 /** Splits `bytes` into lines and fields, making each field with `make(begin, length)`. */
@@ -36,13 +37,44 @@ std::vector<Field> split_fields(const QByteArray &bytes, size_t expected, Make m
 /** The bytes split into one QString per field, header fields first. */
 std::vector<QString> split_to_qstrings(const QByteArray &bytes, size_t expected);
 
-/** The process's peak resident memory so far, in MiB. */
-double peak_rss_mib();
-/** Reports the process's peak resident memory so far as the counter peak_rss_MiB. */
-inline void report_peak_memory(benchmark::State &state)
-{
-    state.counters["peak_rss_MiB"] = peak_rss_mib();
-}
+/** One column's cells as the table keeps texts: the bytes of every cell end to end, and where each ends. */
+struct ColumnTexts {
+    std::string bytes;
+    std::vector<quint32> ends;
+};
+
+/**
+ * The least reading a table into cells can do: the bytes of a table file of `columns` columns split into
+ * every column's texts, in `parts` runs of whole lines on as many threads, each run its own columns. No
+ * field is decoded, checked or read as a number.
+ */
+std::vector<std::vector<ColumnTexts>> split_into_column_texts(const QByteArray &bytes, int columns,
+                                                              int parts);
+
+/**
+ * The peak resident memory of one measurement: made just before it, it sets the process's peak back to
+ * what the process holds now (Linux's /proc/self/clear_refs), so that a benchmark run after a larger one
+ * reports its own peak and not the other's.
+ */
+class PeakMemory {
+public:
+    PeakMemory();
+    /** Sets the peak back again, for a measurement that starts now. */
+    void restart();
+    /**
+     * Reports peak_rss_MiB, the most the process held since the peak was set back, fixtures included,
+     * and added_MiB, how much of it the measurement added to what the process held then.
+     */
+    void report(benchmark::State &state) const;
+
+private:
+    double start_mib_ = 0;
+};
+
+/** What the process holds now (VmRSS) and the most it held since its peak was last set back (VmHWM), in MiB.
+ */
+double resident_mib();
+double peak_resident_mib();
 
 /** The least a table model can be: one flat vector of texts, the first `columns` of them the header. */
 class LeanTableModel : public QAbstractTableModel {

@@ -1,8 +1,10 @@
-// Reading and writing table files, each next to the floor of the plain work underneath it.
+// Reading and writing table files, each next to the floor of the plain work underneath it, on as many
+// threads as the work itself uses.
 
 #include "bench_support.h"
 #include "file_io.h"
 #include "file_parser.h"
+#include "parallel_parts.h"
 #include "table_generator.h"
 
 #include <QFile>
@@ -31,46 +33,44 @@ void set_bytes_processed(benchmark::State &state, qsizetype bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
-// Reading as the editor does: decode, split, infer the kinds, then every cell's text.
+// Reading as opening a table does: decode, split, infer the kinds and store every cell by its column.
 void BM_Read(benchmark::State &state)
 {
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         ParseResult result = parse_table_bytes(bytes);
-        const TableData &table = result.table->table;
-        std::vector<QString> texts;
-        texts.reserve(size_t(table.row_count() * table.column_count()));
-        for (qsizetype r = 0; r < table.row_count(); ++r) {
-            for (qsizetype c = 0; c < table.column_count(); ++c)
-                texts.push_back(cell_text(table.cell(r, c)));
-        }
-        benchmark::DoNotOptimize(texts.data());
+        if (!result.table)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(result.table->table.row_count());
+        // The table is freed outside the timed region, as a read table is kept.
+        state.PauseTiming();
+        result = {};
+        state.ResumeTiming();
     }
     set_bytes_processed(state, bytes.size());
 }
 
-// Floor: split the same bytes into lines and fields, each field its own QString (the program's text type).
-void BM_FloorSplitToQString(benchmark::State &state)
+// Floor: the same bytes split into every column's texts, on as many threads as the reader uses; nothing
+// decoded, checked or read as a number.
+void BM_FloorSplitColumnTextsAllCores(benchmark::State &state)
+{
+    const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
+    const int parts = int(parallel_part_count(size_t(bytes.size()), 1));
+    for (auto _ : state) {
+        const auto cells = split_into_column_texts(bytes, int(state.range(1)), parts);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    set_bytes_processed(state, bytes.size());
+    state.counters["threads"] = parts;
+}
+
+// Reference, no floor: the same split on one thread into one QString per field.
+void BM_RefSplitToQStringsOneThread(benchmark::State &state)
 {
     const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
     const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
     for (auto _ : state) {
         const std::vector<QString> fields = split_to_qstrings(bytes, expected);
-        benchmark::DoNotOptimize(fields.data());
-    }
-    set_bytes_processed(state, bytes.size());
-}
-
-// Floor: the same split into std::string fields, which keep short texts inline without allocating.
-void BM_FloorSplitToStdString(benchmark::State &state)
-{
-    const QByteArray &bytes = table_bytes(int(state.range(0)), int(state.range(1)));
-    const size_t expected = size_t(state.range(0) + 1) * size_t(state.range(1));
-    for (auto _ : state) {
-        const std::vector<std::string> fields =
-            split_fields<std::string>(bytes, expected, [](const char *begin, qsizetype length) {
-                return std::string(begin, size_t(length));
-            });
         benchmark::DoNotOptimize(fields.data());
     }
     set_bytes_processed(state, bytes.size());
@@ -139,12 +139,19 @@ void table_sizes(benchmark::internal::Benchmark *b)
     b->Args({1000, 300})->Args({20000, 60})->Args({200000, 50})->Unit(benchmark::kMillisecond);
 }
 
+// Work split over every core: wall time, and the CPU time of all threads.
+void threaded_table_sizes(benchmark::internal::Benchmark *b)
+{
+    table_sizes(b);
+    b->MeasureProcessCPUTime()->UseRealTime();
+}
+
 } // namespace
 
-BENCHMARK(BM_Read)->Apply(table_sizes);
-BENCHMARK(BM_FloorSplitToQString)->Apply(table_sizes);
-BENCHMARK(BM_FloorSplitToStdString)->Apply(table_sizes);
-BENCHMARK(BM_Write)->Apply(table_sizes);
-BENCHMARK(BM_Encode)->Apply(table_sizes);
+BENCHMARK(BM_Read)->Apply(threaded_table_sizes);
+BENCHMARK(BM_FloorSplitColumnTextsAllCores)->Apply(threaded_table_sizes);
+BENCHMARK(BM_RefSplitToQStringsOneThread)->Apply(table_sizes);
+BENCHMARK(BM_Write)->Apply(threaded_table_sizes);
+BENCHMARK(BM_Encode)->Apply(threaded_table_sizes);
 BENCHMARK(BM_FloorWrite)->Apply(table_sizes);
 BENCHMARK(BM_FloorWriteSynced)->Apply(table_sizes);

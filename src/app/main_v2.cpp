@@ -3,6 +3,7 @@
 #include "column_descriptions.h"
 #include "command_line.h"
 #include "editor_window.h"
+#include "startup_probe.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,7 +57,8 @@ int main(int argc, char *argv[])
     if (!command_line.run)
         return finish(command_line);
 
-    create_description_specs_dir(); // beside the program, for the column descriptions
+    StartupProbe::install_from_environment(); // only for timing start-up
+    create_description_specs_dir();           // beside the program, for the column descriptions
     EditorWindow window;
     window.setWindowTitle(QStringLiteral("Morvane .txt Editor"));
     window.setGeometry(100, 100, 1200, 800);

@@ -137,8 +137,7 @@ void add_tables()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = test_seed();
     QTest::newRow("mixed kinds") << seed << 300 << 12;
     QTest::newRow("no rows") << seed << 0 << 5;
     QTest::newRow("wide") << seed + 1 << 4 << 3000;

@@ -430,14 +430,25 @@ void TestConfigManager::instance_copy()
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(json_text(early.config()), settings_only({}));
 
-    // Another instance's write reaches this one's reads, but not its copy, which save_config writes.
+    // Another instance's write reaches this one's reads, but not its copy, which is taken at
+    // construction and at the instance's own writes only.
     ConfigManager other(path);
     QVERIFY(other.set_setting(u"k"_s, 1));
     QCOMPARE(dumped(early.get_setting(u"k"_s)), QByteArray("1"));
     QCOMPARE(dumped(early.load_config().at("settings").at("k")), QByteArray("1"));
     QCOMPARE(json_text(early.config()), settings_only({}));
+
+    // The instance's own write reads the file afresh: the other's key stays, and the copy is the result.
+    QVERIFY(early.set_setting(u"j"_s, 2));
+    const QByteArray both = settings_only(R"(        "k": 1,
+        "j": 2)");
+    QCOMPARE(json_text(early.config()), both);
+    QCOMPARE(read_bytes(path), both);
+
+    // save_config writes the copy, in the written form.
+    QVERIFY(QFile::remove(path));
     QVERIFY(early.save_config());
-    QCOMPARE(read_bytes(path), settings_only({}));
+    QCOMPARE(read_bytes(path), both);
 }
 
 void TestConfigManager::unchanged_file_is_not_parsed_again()

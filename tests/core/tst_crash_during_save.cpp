@@ -30,7 +30,7 @@ void TestCrashDuringSave::killed_saves_leave_whole_files()
     ScratchDir dir;
     const QString path = dir.write(u"t.txt"_s, contents[0]);
 
-    QRandomGenerator random(QRandomGenerator::global()->generate());
+    QRandomGenerator random(test_seed()); // the moments of the kills
     constexpr int kKills = 60;
     int left_temporaries = 0;
     for (int kill = 0; kill < kKills; ++kill) {

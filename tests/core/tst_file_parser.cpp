@@ -29,6 +29,8 @@ private slots:
     void cancelled_read_gives_nothing();
     void large_file_read_in_parts_data();
     void large_file_read_in_parts();
+    void parts_cut_anywhere_read_alike_data();
+    void parts_cut_anywhere_read_alike();
 
     void writes_exact_bytes();
     void writes_header_only_table();
@@ -353,16 +355,20 @@ void TestFileParser::large_file_read_in_parts_data()
 {
     QTest::addColumn<QByteArray>("line_end");
     QTest::addColumn<bool>("utf8");
-    QTest::newRow("LF") << QByteArray("\n") << false;
-    QTest::newRow("CR LF") << QByteArray("\r\n") << false;
-    QTest::newRow("CR") << QByteArray("\r") << false;
-    QTest::newRow("CR LF, utf-8 with mark") << QByteArray("\r\n") << true;
+    QTest::addColumn<int>("parts");
+    for (const int parts : {1, 2, 3, 7}) {
+        QTest::addRow("LF, %d parts", parts) << QByteArray("\n") << false << parts;
+        QTest::addRow("CR LF, %d parts", parts) << QByteArray("\r\n") << false << parts;
+        QTest::addRow("CR, %d parts", parts) << QByteArray("\r") << false << parts;
+        QTest::addRow("CR LF, utf-8 with mark, %d parts", parts) << QByteArray("\r\n") << true << parts;
+    }
 }
 
 void TestFileParser::large_file_read_in_parts()
 {
     QFETCH(QByteArray, line_end);
     QFETCH(bool, utf8);
+    QFETCH(int, parts);
     constexpr int kRows = 90000;
     const QString name_prefix = utf8 ? u"\u00C1"_s : u"n"_s; // C3 81: no windows-1252 text
     QByteArray bytes = utf8 ? "\xEF\xBB\xBF" : "";
@@ -391,7 +397,8 @@ void TestFileParser::large_file_read_in_parts()
     }
     QVERIFY(bytes.size() > 2'500'000);
 
-    const ParseResult counted = parse_table_bytes(bytes, nullptr, ReadCells::ValuesCountingRewrites);
+    const ParseResult counted =
+        parse_table_bytes(bytes, nullptr, ReadCells::ValuesCountingRewrites, size_t(parts));
     QVERIFY(counted.table);
     const TableData &table = counted.table->table;
     QCOMPARE(counted.table->encoding, utf8 ? TableEncoding::Utf8 : TableEncoding::Windows1252);
@@ -403,7 +410,7 @@ void TestFileParser::large_file_read_in_parts()
     QCOMPARE(shown_rows(table), expected);
     QCOMPARE(*counted.table->rewritten_cells, qsizetype(kRows / 100 * 10)); // "00" to "09" show as "0" to "9"
 
-    const ParseResult texts = parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts);
+    const ParseResult texts = parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts, size_t(parts));
     QVERIFY(texts.table && texts.table->file_texts);
     QCOMPARE(texts.table->table, table);
     QCOMPARE(texts.table->file_texts->row_count(), qsizetype(kRows));
@@ -411,9 +418,58 @@ void TestFileParser::large_file_read_in_parts()
     QCOMPARE(std::get<QString>(texts.table->file_texts->cell(5, 1)), u"05"_s);
 
     // A line with one field too many near the end is reported by its number in the whole file.
-    const ParseResult failed = parse_table_bytes(bytes + "1\t2\t3\t4\t5\t6\t7" + line_end);
+    const ParseResult failed = parse_table_bytes(bytes + "1\t2\t3\t4\t5\t6\t7" + line_end, nullptr,
+                                                 ReadCells::Values, size_t(parts));
     QVERIFY(!failed.table);
     QCOMPARE(failed.error, u"line %1 has 7 fields, but the header line has 6"_s.arg(line_number + 1));
+}
+
+void TestFileParser::parts_cut_anywhere_read_alike_data()
+{
+    QTest::addColumn<QByteArray>("line_end");
+    QTest::addColumn<int>("parts");
+    for (const int parts : {2, 3, 7}) {
+        QTest::addRow("LF, %d parts", parts) << QByteArray("\n") << parts;
+        QTest::addRow("CR LF, %d parts", parts) << QByteArray("\r\n") << parts;
+        QTest::addRow("CR, %d parts", parts) << QByteArray("\r") << parts;
+    }
+}
+
+// A small file read in parts, its first field made one byte longer at a time, so that the places where
+// the parts are cut pass over every kind of byte: inside a field, a tab, each byte of a line break,
+// blank lines. Every read gives the cells, kinds and line numbers of the read in one part.
+void TestFileParser::parts_cut_anywhere_read_alike()
+{
+    QFETCH(QByteArray, line_end);
+    QFETCH(int, parts);
+    const auto file = [&](int padding, bool too_long) {
+        QByteArray bytes = "id\tname\tratio" + line_end;
+        for (int i = 0; i < 12; ++i) {
+            const QByteArray name = i == 0 ? QByteArray(padding, 'p') : "n" + QByteArray::number(i);
+            bytes += QByteArray::number(i) + '\t' + name + '\t' + QByteArray::number(i) + ".5" + line_end;
+            if (i % 4 == 3)
+                bytes += " " + line_end + line_end;
+        }
+        return too_long ? bytes + "1\t2\t3\t4" + line_end + "5\t6\t7" + line_end : bytes;
+    };
+    const int line = int(file(0, false).size() / 12);
+    for (int padding = 0; padding <= 2 * line + 4; ++padding) {
+        const QByteArray bytes = file(padding, false);
+        const ParseResult whole = parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts, 1);
+        const ParseResult cut =
+            parse_table_bytes(bytes, nullptr, ReadCells::ValuesAndFileTexts, size_t(parts));
+        const QByteArray where = "padding " + QByteArray::number(padding);
+        QVERIFY2(whole.table && cut.table, where);
+        QCOMPARE(whole.table->table.row_count(), qsizetype(12));
+        QVERIFY2(cut.table->table == whole.table->table, where);
+        QVERIFY2(*cut.table->file_texts == *whole.table->file_texts, where);
+        QCOMPARE(shown_rows(cut.table->table), shown_rows(whole.table->table));
+
+        const ParseResult failed =
+            parse_table_bytes(file(padding, true), nullptr, ReadCells::Values, size_t(parts));
+        QVERIFY2(!failed.table, where);
+        QCOMPARE(failed.error, u"line 20 has 4 fields, but the header line has 3"_s);
+    }
 }
 
 void TestFileParser::writes_exact_bytes()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -99,4 +100,14 @@ bool write_from_another_process(const QString &path, const QByteArray &bytes)
     shell.write(bytes);
     shell.closeWriteChannel();
     return shell.waitForFinished() && shell.exitCode() == 0;
+}
+
+quint32 test_seed()
+{
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("MORVANE_TEST_SEED").toUInt(&given);
+    if (!given)
+        seed = QRandomGenerator::global()->generate();
+    qInfo("random seed %u (replay with MORVANE_TEST_SEED=%u)", seed, seed);
+    return seed;
 }

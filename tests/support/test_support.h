@@ -73,3 +73,9 @@ void write_bytes(const QString &path, const QByteArray &bytes);
  * platform gives for every window whose size hints it cannot pass on. Call it from init().
  */
 void fail_on_qt_warnings();
+
+/**
+ * The seed of a test's random choices: MORVANE_TEST_SEED when the environment gives it, which replays a
+ * run, else a new one. Either way it is printed, with how to replay it.
+ */
+quint32 test_seed();

@@ -70,13 +70,17 @@ std::optional<TableData> open_txt_file(const QString &file_path, const CancelFla
 std::optional<ReadTable> read_txt_file(const QString &file_path, const CancelFlag *cancel = nullptr,
                                        ReadCells cells = ReadCells::Values, QString *failure = nullptr);
 
-/** Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure. */
+/**
+ * Parses the bytes of a table file as open_txt_file does, without printing; the error text on failure.
+ * The lines after the header are read in `parts` runs of whole lines, each on a thread of its own (0:
+ * one per core, where the file is large enough for it); the table is the same however many there are.
+ */
 struct ParseResult {
     std::optional<ReadTable> table;
     QString error;
 };
 ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel = nullptr,
-                              ReadCells cells = ReadCells::Values);
+                              ReadCells cells = ReadCells::Values, size_t parts = 0);
 
 /**
  * Writes the table as windows-1252 with CR LF after every line (see replace_file_contents), its texts as

@@ -106,16 +106,18 @@ std::optional<HeaderLine> header_line(std::string_view text)
     return header;
 }
 
-// Cuts `text` into about `count` runs of whole lines, each but the last ending just after a line feed,
-// so that no line and no CR LF pair is split.
+// Cuts `text` into at most `count` runs of whole lines, each but the last ending just after a line break
+// (LF, CR LF or a lone CR), so that no line and no CR LF pair is split.
 std::vector<FileChunk> chunks_of(std::string_view text, size_t count)
 {
     std::vector<FileChunk> chunks;
     size_t start = 0;
     for (size_t i = 1; i < count; ++i) {
-        const size_t cut = text.find('\n', std::max(start, text.size() / count * i));
+        size_t cut = text.find_first_of("\r\n", std::max(start, text.size() / count * i));
         if (cut == std::string_view::npos)
             break;
+        if (text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n')
+            ++cut;
         chunks.emplace_back().text = text.substr(start, cut + 1 - start);
         start = cut + 1;
     }
@@ -125,7 +127,7 @@ std::vector<FileChunk> chunks_of(std::string_view text, size_t count)
 
 // Splits the text into lines and fields and fills the columns `wanted` asks for straight from them.
 // The lines after the header are read in chunks on as many threads as the machine runs at once.
-ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCells wanted)
+ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCells wanted, size_t parts)
 {
     const std::optional<HeaderLine> header = header_line(source.bytes);
     if (!header)
@@ -137,7 +139,7 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     const bool want_values = wanted != ReadCells::FileTexts;
     const size_t chunk_bytes = std::max(MIN_CHUNK_BYTES, size_t(width) * MIN_CHUNK_BYTES_PER_COLUMN);
     std::vector<FileChunk> chunks =
-        chunks_of(header->rest, parallel_part_count(header->rest.size(), chunk_bytes));
+        chunks_of(header->rest, parts > 0 ? parts : parallel_part_count(header->rest.size(), chunk_bytes));
 
     // First pass: each chunk's lines, and what each column's fields allow it to be.
     for_each_part(chunks.size(), [&](size_t i) { scan_chunk(chunks[i], width, want_values, cancel); });
@@ -241,12 +243,13 @@ QString encoding_name(TableEncoding encoding)
     return u"latin-1"_s;
 }
 
-ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel, ReadCells cells)
+ParseResult parse_table_bytes(const QByteArray &bytes, const CancelFlag *cancel, ReadCells cells,
+                              size_t parts)
 {
     if (cancel_requested(cancel))
         return {std::nullopt, CANCELLED_ERROR};
     const Source source = source_of(bytes);
-    ParseOutcome outcome = parse_source(source, cancel, cells);
+    ParseOutcome outcome = parse_source(source, cancel, cells, parts);
     if (!outcome.table)
         return {std::nullopt, outcome.error};
     return {ReadTable{std::move(*outcome.table), source.encoding, std::move(outcome.file_texts),
