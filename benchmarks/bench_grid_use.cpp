@@ -210,9 +210,7 @@ void BM_SelectAllClear(benchmark::State &state)
             state.SkipWithError("not cleared");
         state.ResumeTiming();
     }
-    state.PauseTiming();
-    window.reset();
-    state.ResumeTiming();
+    window.reset(); // the timed loop has ended
     state.counters["cells"] = double(state.range(0)) * double(state.range(1));
 }
 

@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include "file_ops.h"
+#include "memory_release.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,7 @@ FileBytes read_file_bytes(const QString &path)
 
     // One byte more than the size, so that reaching the end takes no second buffer.
     QByteArray bytes(qMax<qsizetype>(qsizetype(status.st_size) + 1, 4096), Qt::Uninitialized);
+    prepare_to_fill(bytes.data(), size_t(bytes.size()));
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size())

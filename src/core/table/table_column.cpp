@@ -1,5 +1,6 @@
 #include "table_column.h"
 
+#include "memory_release.h"
 #include "utf8_text.h"
 
 #include <algorithm>
@@ -216,6 +217,10 @@ void TableColumn::reserve(qsizetype rows, qsizetype text_bytes)
         bytes_.reserve(size_t(text_bytes));
         break;
     }
+    // The room is filled right after, nearly whole.
+    prepare_to_fill(words_.data(), words_.capacity() * sizeof(quint64));
+    prepare_to_fill(ends_.data(), ends_.capacity() * sizeof(quint32));
+    prepare_to_fill(bytes_.data(), bytes_.capacity());
 }
 
 void TableColumn::append(const CellValue &value)
