@@ -5,6 +5,7 @@
 #include "clipboard_text.h"
 #include "custom_widgets/clean_table_view.h"
 #include "editor_window.h"
+#include "parallel_parts.h"
 #include "scripted_prompter.h"
 #include "search_replace_dialog.h"
 #include "table_generator.h"
@@ -59,23 +60,20 @@ void BM_CopyAll(benchmark::State &state)
     state.counters["cells"] = double(state.range(0)) * double(state.range(1));
 }
 
-// Floor: the clipboard text built from the grid's texts, with no selection to follow and no clipboard.
-void BM_FloorCopyAllText(benchmark::State &state)
+// Floor: the characters Copy All puts on the clipboard written once into a new text, on as many
+// threads as Copy uses; nothing read from the grid.
+void BM_FloorWriteCopiedCharacters(benchmark::State &state)
 {
     OpenWindow open(int(state.range(0)), int(state.range(1)));
-    const TableModel &model = *open.window.grid_model();
+    open.window.select_all();
+    open.window.copy_selection();
+    const QByteArray latin1 = QApplication::clipboard()->text().toLatin1();
+    const int parts = int(parallel_part_count(size_t(state.range(0) * state.range(1)), size_t(1) << 20));
     for (auto _ : state) {
-        QString text;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            for (int col = 0; col < model.columnCount(); ++col) {
-                if (col > 0)
-                    text.append(u'\t');
-                text.append(model.shown_text(row, col));
-            }
-            text.append(u'\n');
-        }
+        const QString text = write_characters(latin1, parts);
         benchmark::DoNotOptimize(text.data());
     }
+    state.counters["threads"] = parts;
 }
 
 // Pastes the whole table over itself shifted down by a row (its header lands in row 0), then the table
@@ -182,7 +180,8 @@ void wide_size(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_CopyAll)->Apply(bulk_sizes);
 BENCHMARK(BM_CopyAll)->Apply(wide_size);
-BENCHMARK(BM_FloorCopyAllText)->Apply(bulk_sizes);
+BENCHMARK(BM_FloorWriteCopiedCharacters)->Apply(bulk_sizes);
+BENCHMARK(BM_FloorWriteCopiedCharacters)->Apply(wide_size);
 BENCHMARK(BM_PasteAll)->Apply(bulk_sizes);
 BENCHMARK(BM_PasteAll)->Apply(wide_size);
 BENCHMARK(BM_FloorPasteAllRead)->Apply(bulk_sizes);

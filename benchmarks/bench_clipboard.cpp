@@ -1,9 +1,11 @@
 // The clipboard text of a large block as Copy and Paste in the window make and read it: the grid's
-// blocks_clipboard_text and read_clipboard_fields, each next to a floor that does less of the same work.
+// blocks_clipboard_text (on every core) and read_clipboard_fields, each next to a floor that does less of
+// the same work on as many threads.
 
 #include "bench_support.h"
 #include "clipboard_text.h"
 #include "file_parser.h"
+#include "parallel_parts.h"
 #include "table_generator.h"
 #include "table_model.h"
 
@@ -91,31 +93,28 @@ void BM_BlocksClipboardText(benchmark::State &state)
     set_bytes_processed(state, size);
 }
 
-// Floor: every cell's shown text appended, joined by tabs and line feeds, with no look at what it holds.
-void BM_FloorJoinShownTexts(benchmark::State &state)
+// Floor: the characters of that text written once into a new text, on as many threads; nothing read
+// from the grid.
+void BM_FloorWriteCopiedCharacters(benchmark::State &state)
 {
     const GridOf grid(int(state.range(0)), int(state.range(1)));
-    const TableModel &model = grid.model;
-    qsizetype size = 0;
+    const QList<CellBlock> all{{0, 0, grid.model.rowCount() - 1, grid.model.columnCount() - 1}};
+    const QByteArray latin1 = grid.model.blocks_clipboard_text(all, nullptr).toLatin1();
+    const int parts = int(parallel_part_count(size_t(state.range(0) * state.range(1)), size_t(1) << 20));
     for (auto _ : state) {
-        QString text;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            for (int col = 0; col < model.columnCount(); ++col) {
-                if (col > 0)
-                    text.append(u'\t');
-                text.append(model.shown_text(row, col));
-            }
-            text.append(u'\n');
-        }
-        size = text.size();
+        const QString text = write_characters(latin1, parts);
         benchmark::DoNotOptimize(text.data());
     }
-    set_bytes_processed(state, size);
+    set_bytes_processed(state, latin1.size());
 }
 
 void block_sizes(benchmark::internal::Benchmark *b)
 {
-    b->Args({1000, 30})->Args({50000, 50})->Unit(benchmark::kMillisecond);
+    b->Args({1000, 30})
+        ->Args({50000, 50})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
 } // namespace
@@ -123,4 +122,4 @@ void block_sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_ReadClipboardFields)->Apply(block_sizes);
 BENCHMARK(BM_FloorViewsOfFields)->Apply(block_sizes);
 BENCHMARK(BM_BlocksClipboardText)->Apply(block_sizes);
-BENCHMARK(BM_FloorJoinShownTexts)->Apply(block_sizes);
+BENCHMARK(BM_FloorWriteCopiedCharacters)->Apply(block_sizes);

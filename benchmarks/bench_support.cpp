@@ -61,6 +61,25 @@ std::vector<std::vector<ColumnTexts>> split_into_column_texts(const QByteArray &
     return runs;
 }
 
+QString write_characters(const QByteArray &latin1, int parts)
+{
+    QString text(latin1.size(), Qt::Uninitialized);
+    const auto write = [&](int part) {
+        const qsizetype from = latin1.size() * part / parts;
+        const qsizetype to = latin1.size() * (part + 1) / parts;
+        char16_t *out = reinterpret_cast<char16_t *>(text.data()) + from;
+        for (qsizetype i = from; i < to; ++i)
+            *out++ = char16_t(static_cast<unsigned char>(latin1[i]));
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < parts; ++part)
+        threads.emplace_back(write, part);
+    write(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    return text;
+}
+
 namespace {
 
 /** A line "Name:   123 kB" of /proc/self/status, in MiB. */

@@ -71,6 +71,12 @@ private:
     double start_mib_ = 0;
 };
 
+/**
+ * The least making a text of `latin1`'s length can do: the characters of `latin1` written once into a
+ * new text, in `parts` runs on as many threads.
+ */
+QString write_characters(const QByteArray &latin1, int parts);
+
 /** What the process holds now (VmRSS) and the most it held since its peak was last set back (VmHWM), in MiB.
  */
 double resident_mib();

@@ -6,6 +6,8 @@
 #include "table_model.h"
 
 #include "clipboard_text.h"
+#include "memory_release.h"
+#include "parallel_parts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +31,15 @@ bool same_text(std::string_view utf8, QStringView text)
     for (size_t i = 0; i < utf8.size(); ++i)
         same &= char16_t(utf8[i]) == text[qsizetype(i)].unicode();
     return same;
+}
+
+/** Whether `field` is printable ASCII that a clipboard text holds as it stands: no quote starts it. */
+bool plain_field(std::string_view field)
+{
+    bool plain = field.empty() || field.front() != '"';
+    for (const char byte : field)
+        plain &= byte >= 0x20 && byte < 0x7F;
+    return plain;
 }
 
 /** Whether a cell holding `value` shows `text`; whole numbers are compared without making their text. */
@@ -87,6 +98,10 @@ bool shows_as_before(const CellValue &old_value, const Entered &entered, QString
 // and a row's neighbouring fields stay in cache, where a walk along whole rows of hundreds of columns
 // would miss on nearly every cell. Each group's columns are written once the group was visited.
 constexpr int kColumnGroup = 64;
+// Copying makes the lines of this many rows at a time, column by column.
+constexpr int kRowGroup = 32;
+// A selection of fewer cells is copied on one thread.
+constexpr size_t kCopyCellsPerPart = size_t(1) << 20;
 
 /** The last `keep` changes in the grid's reading order, gathered from changes met in any order. */
 class LastChanges {
@@ -246,10 +261,29 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-    QString text;
-    qsizetype written = 0;
+    // A cell whose text follows from its stored value and is printable ASCII needing no quotes is
+    // appended straight from the column, without a text made for it.
+    const auto append_cell = [this](QString &text, int row, int column) {
+        if (shown_texts_.isEmpty() || !shown_texts_.contains(key(row, column))) {
+            char buffer[kRealChars];
+            const std::optional<std::string_view> quick =
+                quick_cell_text(table_->column_cells(column), row, buffer);
+            if (quick && plain_field(*quick)) {
+                text.append(QLatin1StringView(quick->data(), qsizetype(quick->size())));
+                return;
+            }
+        }
+        append_clipboard_field(text, shown_text(row, column));
+    };
+    // Rows from one block edge to the next, with the columns the blocks covering them reach, as
+    // ascending runs that do not overlap.
+    struct Segment {
+        int top;
+        int end;
+        std::vector<std::pair<int, int>> columns;
+    };
+    std::vector<Segment> segments;
     std::vector<CellBlock> covering;
-    std::vector<std::pair<int, int>> columns;
     size_t next = 0;
     for (size_t e = 0; e + 1 < edges.size(); ++e) {
         const int first_row = edges[e];
@@ -258,8 +292,7 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
             covering.push_back(inside[next]);
         if (covering.empty())
             continue;
-        // The blocks' columns as ascending runs that do not overlap.
-        columns.clear();
+        std::vector<std::pair<int, int>> columns;
         for (const CellBlock &block : covering)
             columns.emplace_back(block.left, block.right);
         std::sort(columns.begin(), columns.end());
@@ -271,20 +304,84 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
                 columns[runs++] = {left, right};
         }
         columns.resize(runs);
-        for (int grid_row = first_row; grid_row < edges[e + 1]; ++grid_row) {
-            const int row = file_row(grid_row);
-            bool first = true;
-            for (const auto &[left, right] : columns) {
-                for (int column = left; column <= right; ++column) {
-                    if (!first)
-                        text.append(u'\t');
-                    first = false;
-                    append_clipboard_field(text, shown_text(row, column));
-                    ++written;
+        segments.push_back({first_row, edges[e + 1], std::move(columns)});
+    }
+
+    // The text of the grid rows [low, high), which `written` counts the cells of, with room for that of
+    // `room_rows` rows.
+    const auto text_of_rows = [&](int low, int high, qsizetype room_rows, qsizetype &written) {
+        QString text;
+        std::vector<QString> lines(kRowGroup);
+        std::vector<int> rows(kRowGroup);
+        bool reserved = false;
+        for (const Segment &segment : segments) {
+            // The lines of a few rows are made side by side, a column at a time, so that each column's
+            // storage is read in runs rather than one cell per row across hundreds of columns.
+            for (int top = std::max(low, segment.top); top < std::min(high, segment.end); top += kRowGroup) {
+                const int height = std::min({kRowGroup, segment.end - top, high - top});
+                for (int r = 0; r < height; ++r) {
+                    lines[size_t(r)].resize(0); // keeps its room
+                    rows[size_t(r)] = file_row(top + r);
+                }
+                bool first = true;
+                for (const auto &[left, right] : segment.columns) {
+                    for (int column = left; column <= right; ++column) {
+                        for (int r = 0; r < height; ++r) {
+                            if (!first)
+                                lines[size_t(r)].append(u'\t');
+                            append_cell(lines[size_t(r)], rows[size_t(r)], column);
+                        }
+                        first = false;
+                        written += height;
+                    }
+                }
+                for (int r = 0; r < height; ++r) {
+                    text.append(lines[size_t(r)]);
+                    text.append(u'\n');
+                }
+                // Room for the whole text at the rate of the first rows, taken once.
+                if (!reserved && top + height < high) {
+                    reserved = true;
+                    const double rate = double(text.size()) / double(top + height - low);
+                    const qsizetype expected = qsizetype(rate * 1.1 * double(room_rows));
+                    if (expected > text.size()) {
+                        text.reserve(expected);
+                        prepare_to_fill(text.data() + text.size(),
+                                        size_t(expected - text.size()) * sizeof(QChar));
+                    }
                 }
             }
-            text.append(u'\n');
         }
+        return text;
+    };
+
+    // Runs of rows made on as many threads, then joined.
+    const int low = edges.empty() ? 0 : edges.front();
+    const int high = edges.empty() ? 0 : edges.back();
+    const qsizetype width = columnCount();
+    const size_t parts = parallel_part_count(size_t(high - low) * size_t(width), kCopyCellsPerPart);
+    std::vector<QString> texts(parts);
+    std::vector<qsizetype> counts(parts, 0);
+    // The first run's text takes room for all of them, so that the others are copied in after it
+    // without moving it.
+    for_each_part(parts, [&](size_t part) {
+        const int from = low + int(qint64(high - low) * qint64(part) / qint64(parts));
+        const int to = low + int(qint64(high - low) * qint64(part + 1) / qint64(parts));
+        texts[part] = text_of_rows(from, to, part == 0 ? high - low : to - from, counts[part]);
+    });
+    QString text = std::move(texts[0]);
+    qsizetype written = counts[0];
+    qsizetype size = 0;
+    for (const QString &part : texts)
+        size += part.size();
+    if (size > text.capacity()) {
+        text.reserve(size);
+        prepare_to_fill(text.data() + text.size(), size_t(size - text.size()) * sizeof(QChar));
+    }
+    for (size_t part = 1; part < parts; ++part) {
+        text.append(texts[part]);
+        texts[part] = QString();
+        written += counts[part];
     }
     if (cells)
         *cells = written;
