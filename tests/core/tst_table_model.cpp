@@ -1,6 +1,7 @@
 // The grid's model over a document's table: shown texts against stored values, change notifications,
 // rows and columns, headers, and the table saving builds from it.
 
+#include "clipboard_text.h"
 #include "file_parser.h"
 #include "table_model.h"
 
@@ -30,6 +31,8 @@ private slots:
     void row_map_follows_rows();
     void writing_many_cells_data();
     void writing_many_cells();
+    void clipboard_text_of_blocks_data();
+    void clipboard_text_of_blocks();
 };
 
 namespace {
@@ -402,6 +405,92 @@ void TestTableModel::writing_many_cells()
     const std::vector<CellValue> stored{qint64(10), u"a"_s,     qint64(1), qint64(7), qint64(20),
                                         u"c"_s,     qint64(30), u"d"_s,    4.0,       qint64(5)};
     QVERIFY(*table == TableData(QStringList{u"n"_s, u"t"_s}, stored));
+}
+
+void TestTableModel::clipboard_text_of_blocks_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("filtered");
+    QTest::newRow("a few rows") << 40 << false;
+    QTest::newRow("a few rows, filtered and sorted") << 40 << true;
+    // Over a million cells are made in several runs on several threads, then joined.
+    QTest::newRow("many rows, made in parts") << 3000 << false;
+    QTest::newRow("many rows in parts, filtered and sorted") << 3000 << true;
+}
+
+// The clipboard text of blocks, overlapping and apart, over every kind of cell (numbers, texts the cell
+// text rule rewrites, texts that need quotes, other characters, no value, a text shown apart from its
+// value) is the shown texts of the cells the blocks cover, row by row, each cell once.
+void TestTableModel::clipboard_text_of_blocks()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, filtered);
+    constexpr int kColumns = 400;
+    QStringList names;
+    for (int c = 0; c < kColumns; ++c)
+        names.append(u"c%1"_s.arg(c));
+    std::vector<CellValue> cells;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            switch (c % 8) {
+            case 0:
+                cells.emplace_back(qint64(r * 7 - c));
+                break;
+            case 1:
+                cells.emplace_back(double(r) / 4 + c);
+                break;
+            case 2:
+                cells.emplace_back(u"item%1"_s.arg(r % 13));
+                break;
+            case 3:
+                cells.emplace_back(r % 5 == 0 ? CellValue(Missing{}) : CellValue(u"2.0"_s));
+                break;
+            case 4:
+                cells.emplace_back(r % 3 == 0 ? u"\"quoted"_s : u"caf\u00E9 %1"_s.arg(r));
+                break;
+            case 5:
+                cells.emplace_back(r % 7 == 0 ? u"two\tfields"_s : u"line\nbreak"_s);
+                break;
+            default:
+                cells.emplace_back(u"t"_s);
+            }
+        }
+    }
+    TableModel model(std::make_shared<TableData>(names, cells));
+    QVERIFY(model.set_shown_text(1, 6, u"shown apart"_s));
+    QVERIFY(model.set_shown_text(rows - 1, kColumns - 1, u"last \"one\""_s));
+    if (filtered)
+        QCOMPARE(model.apply_view({u"c0 > 20"_s, {SortKey{qsizetype(2), false}}}).status, RowViewStatus::Ok);
+    const int shown = model.rowCount();
+    const QList<CellBlock> blocks{{0, 0, shown - 1, kColumns / 2},
+                                  {shown / 3, kColumns / 4, shown - 2, kColumns - 1},
+                                  {shown - 1, kColumns - 3, shown - 1, kColumns - 1},
+                                  {5, 3, 5, 3}};
+
+    QString expected;
+    qsizetype expected_cells = 0;
+    for (int grid_row = 0; grid_row < shown; ++grid_row) {
+        QStringList fields;
+        for (int c = 0; c < kColumns; ++c) {
+            const bool covered = std::any_of(blocks.begin(), blocks.end(), [&](const CellBlock &b) {
+                return grid_row >= b.top && grid_row <= b.bottom && c >= b.left && c <= b.right;
+            });
+            if (!covered)
+                continue;
+            QString field;
+            append_clipboard_field(field, model.shown_text(model.file_row(grid_row), c));
+            fields.append(field);
+        }
+        if (fields.isEmpty())
+            continue;
+        expected += fields.join(u'\t') + u'\n';
+        expected_cells += fields.size();
+    }
+    qsizetype written = 0;
+    const QString text = model.blocks_clipboard_text(blocks, &written);
+    QCOMPARE(written, expected_cells);
+    QCOMPARE(text.size(), expected.size());
+    QVERIFY(text == expected);
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)
