@@ -142,22 +142,28 @@ void BM_ReplaceAll(benchmark::State &state)
         state.counters["cells_replaced"] = prompter.shown.last().text.section(u' ', 1, 1).toDouble();
 }
 
-// Floor: every cell's text searched and replaced, nothing written back.
-void BM_FloorReplaceAllTexts(benchmark::State &state)
+// Floor: the stored texts of every text column searched for "itm" in one pass over each column's bytes,
+// letter case aside, on one thread as Replace All runs; no cell's text made, nothing written back.
+void BM_FloorSearchStoredTexts(benchmark::State &state)
 {
     OpenWindow open(int(state.range(0)), int(state.range(1)));
-    const TableModel &model = *open.window.grid_model();
+    const TableData &table = *open.window.grid_model()->table();
+    qsizetype found = 0;
     for (auto _ : state) {
-        qsizetype changed = 0;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            for (int col = 0; col < model.columnCount(); ++col) {
-                const QString text = model.shown_text(row, col);
-                if (text_contains(text, u"itm"_s, false))
-                    changed += replace_occurrences(text, u"itm"_s, u"item"_s, false).size();
+        found = 0;
+        for (qsizetype c = 0; c < table.column_count(); ++c) {
+            const TableColumn &column = table.column_cells(c);
+            if (column.kind() != ColumnKind::Text)
+                continue;
+            const std::string_view bytes = column.utf8_buffer();
+            for (size_t at = 0; at + 3 <= bytes.size(); ++at) {
+                found += (bytes[at] | 0x20) == 'i' && (bytes[at + 1] | 0x20) == 't' &&
+                         (bytes[at + 2] | 0x20) == 'm';
             }
         }
-        benchmark::DoNotOptimize(changed);
+        benchmark::DoNotOptimize(found);
     }
+    state.counters["found"] = double(found);
 }
 
 // Copy All makes its text on a worker thread: wall time, and the CPU time of all threads.
@@ -187,4 +193,4 @@ BENCHMARK(BM_PasteAll)->Apply(wide_size);
 BENCHMARK(BM_FloorPasteAllRead)->Apply(bulk_sizes);
 BENCHMARK(BM_ReplaceAll)->Apply(bulk_sizes)->Args({200000, 50});
 BENCHMARK(BM_ReplaceAll)->Apply(wide_size);
-BENCHMARK(BM_FloorReplaceAllTexts)->Apply(bulk_sizes)->Args({200000, 50});
+BENCHMARK(BM_FloorSearchStoredTexts)->Apply(bulk_sizes)->Args({200000, 50});

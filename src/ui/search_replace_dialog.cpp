@@ -134,12 +134,8 @@ void SearchReplaceDialog::replace_all()
     const bool exact_case = case_sensitive->isChecked();
     if (search.isEmpty() || !parent_editor->grid_model())
         return;
-    const qsizetype replace_count =
-        parent_editor->rewrite_grid_texts([&](const QString &text) -> std::optional<QString> {
-            if (!text_contains(text, search, exact_case))
-                return std::nullopt;
-            return replace_occurrences(text, search, replacement, exact_case);
-        });
+    const qsizetype replace_count = parent_editor->rewrite_grid_texts(
+        [&](const QString &text) { return replaced_if_found(text, search, replacement, exact_case); });
     if (replace_count > 0)
         parent_editor->prompter().inform(u"Replace All"_s,
                                          u"Replaced %1 occurrence(s)."_s.arg(replace_count));

@@ -35,6 +35,15 @@ void TestTextSearch::search_data()
     QTest::newRow("sharp s is one letter") << u"Straße"_s << u"STRASSE"_s << false << false << u"Straße"_s;
     QTest::newRow("capital sharp s") << u"STRAẞE"_s << u"straße"_s << false << true << u"<>"_s;
     QTest::newRow("pattern characters") << u"abc a.c"_s << u"a.c"_s << false << true << u"abc <>"_s;
+    // An ASCII search in an ASCII text: letters of either case, and every other character as it is.
+    QTest::newRow("ASCII, letters of both cases")
+        << u"ItM item-ITM_iTm"_s << u"itm"_s << false << true << u"<> item-<>_<>"_s;
+    QTest::newRow("ASCII, at both ends") << u"Zaz"_s << u"z"_s << false << true << u"<>a<>"_s;
+    QTest::newRow("ASCII, not letters") << u"[@`{"_s << u"{@"_s << false << false << u"[@`{"_s;
+    QTest::newRow("ASCII, longer than the text") << u"ab"_s << u"abc"_s << false << false << u"ab"_s;
+    // A character outside ASCII may fold into one inside: the Kelvin sign and the long s.
+    QTest::newRow("Kelvin sign folds to k") << u"\u212Aelvin"_s << u"kel"_s << false << true << u"<>vin"_s;
+    QTest::newRow("long s folds to s") << u"pa\u017F"_s << u"PAS"_s << false << true << u"<>"_s;
     QTest::newRow("empty search") << u"abc"_s << QString() << false << false << u"abc"_s;
     QTest::newRow("empty text") << QString() << u"a"_s << false << false << QString();
 }
@@ -49,6 +58,8 @@ void TestTextSearch::search()
 
     QCOMPARE(text_contains(text, search, case_sensitive), found);
     QCOMPARE(replace_occurrences(text, search, u"<>"_s, case_sensitive), replaced);
+    QCOMPARE(replaced_if_found(text, search, u"<>"_s, case_sensitive),
+             found ? std::optional(replaced) : std::nullopt);
     // Whatever the replacement holds is inserted as it is.
     const QString literal = uR"(\1$1$&\\\n)"_s;
     QCOMPARE(replace_occurrences(text, search, literal, case_sensitive),

@@ -48,6 +48,41 @@ bool has_surrogates(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
 }
 
+bool is_ascii(const QString &text)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii &= c.unicode() < 0x80;
+    return ascii;
+}
+
+char16_t ascii_lower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+/**
+ * Where `search` occurs in `text` from `from` on, letter case aside, both ASCII: there case folding is
+ * the letters' lower case. -1 when it does not.
+ */
+qsizetype ascii_index_of(const QString &text, const QString &search, qsizetype from)
+{
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *s = reinterpret_cast<const char16_t *>(search.utf16());
+    const qsizetype n = search.size();
+    const char16_t first = ascii_lower(s[0]);
+    for (qsizetype at = from; at + n <= text.size(); ++at) {
+        if (ascii_lower(t[at]) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < n && ascii_lower(t[at + k]) == ascii_lower(s[k]))
+            ++k;
+        if (k == n)
+            return at;
+    }
+    return -1;
+}
+
 /** The occurrences of `search` in `text` as (start, end) pairs, left to right, not overlapping. */
 QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &text, const QString &search,
                                                    bool case_sensitive, bool first_only)
@@ -57,6 +92,16 @@ QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &text, const QS
         return found;
     if (case_sensitive) {
         for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size())) {
+            found.append({at, at + search.size()});
+            if (first_only)
+                break;
+        }
+        return found;
+    }
+    // ASCII against ASCII, the usual case, compares lower cases, which is what folding gives them.
+    if (is_ascii(search) && is_ascii(text)) {
+        for (qsizetype at = ascii_index_of(text, search, 0); at >= 0;
+             at = ascii_index_of(text, search, at + search.size())) {
             found.append({at, at + search.size()});
             if (first_only)
                 break;
@@ -107,9 +152,19 @@ bool text_contains(const QString &text, const QString &search, bool case_sensiti
 QString replace_occurrences(const QString &text, const QString &search, const QString &replacement,
                             bool case_sensitive)
 {
+    return replaced_if_found(text, search, replacement, case_sensitive).value_or(text);
+}
+
+std::optional<QString> replaced_if_found(const QString &text, const QString &search,
+                                         const QString &replacement, bool case_sensitive)
+{
+    // Most cells hold no occurrence: an ASCII search over an ASCII text finds that out without a list.
+    if (!case_sensitive && !search.isEmpty() && is_ascii(search) && is_ascii(text) &&
+        ascii_index_of(text, search, 0) < 0)
+        return std::nullopt;
     const QList<std::pair<qsizetype, qsizetype>> found = occurrences(text, search, case_sensitive, false);
     if (found.isEmpty())
-        return text;
+        return std::nullopt;
     QString result;
     qsizetype copied = 0;
     for (const auto &[start, end] : found) {

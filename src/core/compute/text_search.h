@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /**
  * Whether `search` occurs in `text`: exactly when `case_sensitive`, else when both texts are compared
  * by their Unicode (simple) case folding. An empty search text occurs nowhere.
@@ -17,3 +19,10 @@ bool text_contains(const QString &text, const QString &search, bool case_sensiti
  */
 QString replace_occurrences(const QString &text, const QString &search, const QString &replacement,
                             bool case_sensitive);
+
+/**
+ * replace_occurrences(text, search, replacement, case_sensitive) when `search` occurs in `text`, else
+ * no value: one search for both, as Replace All asks it of every cell.
+ */
+std::optional<QString> replaced_if_found(const QString &text, const QString &search,
+                                         const QString &replacement, bool case_sensitive);

@@ -42,6 +42,22 @@ bool plain_field(std::string_view field)
     return plain;
 }
 
+/**
+ * Makes `text` the characters of `bytes` when they are all ASCII, reusing its room; false, `text` left
+ * as it may be, otherwise.
+ */
+bool ascii_into(QString &text, std::string_view bytes)
+{
+    text.resize(qsizetype(bytes.size()));
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    bool ascii = true;
+    for (const char byte : bytes) {
+        ascii &= static_cast<unsigned char>(byte) < 0x80;
+        *out++ = char16_t(static_cast<unsigned char>(byte));
+    }
+    return ascii;
+}
+
 /** Whether a cell holding `value` shows `text`; whole numbers are compared without making their text. */
 bool shows_as(const CellValue &value, QStringView text)
 {
@@ -487,6 +503,21 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
     WriteRollback rollback(*this);
     Bounds written;
     TextWrites group[kColumnGroup];
+    // A cell's text is made into one text kept for the whole pass where it follows from the cell's
+    // value as ASCII, the usual case, so that reading a cell allocates nothing.
+    QString reused;
+    QString made;
+    const auto text_at = [&](int row, int column) -> const QString & {
+        if (shown_texts_.isEmpty() || !shown_texts_.contains(key(row, column))) {
+            char buffer[kRealChars];
+            const std::optional<std::string_view> quick =
+                quick_cell_text(table_->column_cells(column), row, buffer);
+            if (quick && ascii_into(reused, *quick))
+                return reused;
+        }
+        made = shown_text(row, column);
+        return made;
+    };
     for (int first = 0; first < columns; first += kColumnGroup) {
         const int last = std::min(first + kColumnGroup, columns);
         for (int grid_row = 0; grid_row < rows; ++grid_row) {
@@ -494,7 +525,7 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
             for (int column = first; column < last; ++column) {
                 if (size_t(column) < skipped.size() && skipped[size_t(column)])
                     continue;
-                const QString text = shown_text(row, column);
+                const QString &text = text_at(row, column);
                 const std::optional<QString> rewritten = rewrite(text);
                 if (!rewritten || *rewritten == text ||
                     !enter_text(row, column, *rewritten, group[column - first]))
