@@ -20,6 +20,6 @@ build_dir="${BUILD_DIR:-$root/build}"
             printf "%-14s %10.0f ms %8.1fx %10.0f MiB\n", shape, ms, ms / first, peak
         }
         /^name,/ {
-            for (i = 1; i <= NF; ++i) header[i] = $i
+            for (i = 1; i <= NF; ++i) { header[i] = $i; gsub(/"/, "", header[i]) }
             printf "%-14s %13s %9s %14s\n", "rows x cols", "to painted grid", "vs 1 row", "process peak"
         }'
