@@ -1,6 +1,7 @@
 #include "clipboard_text.h"
 
 #include "line_text.h"
+#include "memory_release.h"
 
 #include <algorithm>
 #include <utility>
@@ -114,6 +115,8 @@ ClipboardFields read_clipboard_fields(QStringView text)
     }
     read.fields.reserve(size_t(tabs + line_breaks + 1));
     read.row_ends.reserve(size_t(line_breaks + 1));
+    prepare_to_fill(read.fields.data(), read.fields.capacity() * sizeof(QStringView));
+    prepare_to_fill(read.row_ends.data(), read.row_ends.capacity() * sizeof(qsizetype));
     qsizetype at = 0;
     while (true) {
         if (auto quoted = quoted_field(text, at)) {

@@ -406,17 +406,22 @@ void TextWrites::clear()
     bytes_.clear();
 }
 
+bool TableColumn::rebuilds_for(const TextWrites &cells) const
+{
+    if (kind_ != ColumnKind::Text || cells.empty())
+        return false;
+    // Written one at a time, texts that might not all fit would be refused part-way; one pass over the
+    // buffer writes all of them or, beyond the limit, none.
+    const size_t limit = column_text_limit.load(std::memory_order_relaxed);
+    return size_t(cells.size()) * 8 >= size_t(size_) ||
+           bytes_.size() + side_text_bytes_ + cells.utf8_size() > limit;
+}
+
 void TableColumn::set_texts(const TextWrites &cells)
 {
-    if (kind_ == ColumnKind::Text && !cells.empty()) {
-        // Written one at a time, texts that might not all fit would be refused part-way; one pass over
-        // the buffer writes all of them or, beyond the limit, none.
-        const size_t limit = column_text_limit.load(std::memory_order_relaxed);
-        const size_t written = cells.utf8_size();
-        if (size_t(cells.size()) * 8 >= size_t(size_) || bytes_.size() + side_text_bytes_ + written > limit) {
-            rebuild_texts(cells);
-            return;
-        }
+    if (rebuilds_for(cells)) {
+        rebuild_texts(cells);
+        return;
     }
     for (qsizetype i = 0; i < cells.size(); ++i) {
         const std::string_view text = cells.utf8(i);
@@ -425,6 +430,11 @@ void TableColumn::set_texts(const TextWrites &cells)
 }
 
 void TableColumn::rebuild_texts(const TextWrites &cells)
+{
+    *this = with_texts(cells);
+}
+
+TableColumn TableColumn::with_texts(const TextWrites &cells) const
 {
     Q_ASSERT(kind_ == ColumnKind::Text);
     std::string bytes;
@@ -449,7 +459,7 @@ void TableColumn::rebuild_texts(const TextWrites &cells)
             if (const QString *text = std::get_if<QString>(&other->second))
                 append_utf8_of(*text, bytes);
             else
-                others.insert(others.end(), std::move(*other));
+                others.insert(others.end(), *other);
         } else if (!is_missing(row)) {
             bytes.append(utf8_at(row));
         }
@@ -457,12 +467,14 @@ void TableColumn::rebuild_texts(const TextWrites &cells)
             ++other;
         ends.push_back(checked_end(bytes.size()));
     }
-    bytes_ = std::move(bytes);
-    ends_ = std::move(ends);
-    others_ = std::move(others);
-    side_text_bytes_ = 0; // the side table keeps no text
-    plain_texts_.forget();
-    missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
+    TableColumn rebuilt(kind_);
+    rebuilt.size_ = size_;
+    rebuilt.bytes_ = std::move(bytes);
+    rebuilt.ends_ = std::move(ends);
+    rebuilt.others_ = std::move(others);
+    rebuilt.side_text_bytes_ = 0; // the side table keeps no text
+    rebuilt.missing_ = any_bit(missing) ? std::move(missing) : std::vector<quint64>();
+    return rebuilt;
 }
 
 void TableColumn::insert_rows(qsizetype row, qsizetype count)

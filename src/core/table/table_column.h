@@ -111,6 +111,13 @@ public:
      * their rows. Many texts written into a text column are written in one pass over its buffer.
      */
     void set_texts(const TextWrites &cells);
+    /** Whether set_texts(cells) writes them in one pass over the whole buffer (see with_texts). */
+    bool rebuilds_for(const TextWrites &cells) const;
+    /**
+     * A text column as set_texts(cells) makes of this one in one pass, when rebuilds_for(cells), built
+     * beside it: this column stays as it is, also when the texts go beyond the limit (ColumnTextTooLong).
+     */
+    TableColumn with_texts(const TextWrites &cells) const;
 
     /** Makes room for `rows` cells in all and, in a text column, `text_bytes` bytes of text. */
     void reserve(qsizetype rows, qsizetype text_bytes = 0);

@@ -156,7 +156,13 @@ QList<UndoCommand> TableModel::clear_blocks(const QList<CellBlock> &blocks, long
         for (int column = block.left; column <= block.right; ++column) {
             if (whole_columns && !shows_text(column))
                 continue;
-            if (whole_columns && replace_with_missing(column)) {
+            if (whole_columns && can_replace(column)) {
+                const TableColumn &cells = table_->column_cells(column);
+                keep_replaced(column, TableColumn::of_missing(cells.size(), cells.kind()));
+                // No shown text stays apart from an empty cell.
+                if (!shown_texts_.isEmpty())
+                    shown_texts_.removeIf(
+                        [column](const auto &kept) { return int(kept.key() & 0xffffffffu) == column; });
                 changed = true;
                 continue;
             }

@@ -227,10 +227,13 @@ private:
     /** Keeps the column as it is, in the rollback that lives, before a bulk write first changes it. */
     void keep_column(int column);
     /**
-     * Puts a column of `rows` cells without a value in place of `column`, the column itself kept in
-     * the rollback that lives; false when that rollback already keeps the column (it is being written).
+     * Whether the rollback that lives keeps `column` as it was in place of replacing it: before a bulk
+     * write first changes a column, a replacement made beside it can take its place instead, the
+     * column itself kept (no copy).
      */
-    bool replace_with_missing(int column);
+    bool can_replace(int column) const { return rollback_ && !rollback_->kept_[size_t(column)]; }
+    /** Puts `replacement` in place of `column`, keeping the column in the rollback; see can_replace. */
+    void keep_replaced(int column, TableColumn &&replacement);
     /** Whether every text entered into `column` is stored as a text: it was not read as numbers. */
     bool enters_as_text(int column) const;
     /** Whether the cell shows `text` already, so that entering it changes nothing; makes no cell text. */

@@ -249,9 +249,15 @@ void TableModel::store_texts(int first, int last, TextWrites *texts)
         // Rows come in the grid's order, which a filter or sort makes another than the file's.
         if (mapped_)
             cells.sort_by_row();
-        keep_column(column);
-        // Each text is stored as it stands, so each cell shows its stored value.
-        table_->set_texts(column, cells);
+        // Each text is stored as it stands, so each cell shows its stored value. A column written in one
+        // pass is built beside the old one, which the rollback keeps instead of a copy.
+        const TableColumn &current = table_->column_cells(column);
+        if (can_replace(column) && current.rebuilds_for(cells)) {
+            keep_replaced(column, current.with_texts(cells));
+        } else {
+            keep_column(column);
+            table_->set_texts(column, cells);
+        }
         for (qsizetype i = 0; i < cells.size() && !shown_texts_.isEmpty(); ++i)
             keep_shown_text(int(cells.row(i)), column, std::nullopt);
         cells.clear();

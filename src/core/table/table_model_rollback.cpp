@@ -47,18 +47,12 @@ void TableModel::keep_column(int column)
     rollback_->kept_[size_t(column)] = true;
 }
 
-bool TableModel::replace_with_missing(int column)
+void TableModel::keep_replaced(int column, TableColumn &&replacement)
 {
-    if (!rollback_ || rollback_->kept_[size_t(column)])
-        return false;
+    Q_ASSERT(can_replace(column));
     if (column_write_hook)
         column_write_hook(column);
-    const TableColumn &cells = table_->column_cells(column);
-    rollback_->columns_.emplace_back(column, TableColumn::of_missing(cells.size(), cells.kind()));
+    rollback_->columns_.emplace_back(column, std::move(replacement));
     table_->swap_column_cells(column, rollback_->columns_.back().second);
     rollback_->kept_[size_t(column)] = true;
-    // No shown text stays apart from an empty cell.
-    if (!shown_texts_.isEmpty())
-        shown_texts_.removeIf([column](const auto &kept) { return int(kept.key() & 0xffffffffu) == column; });
-    return true;
 }

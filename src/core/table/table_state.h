@@ -21,4 +21,5 @@ nlohmann::ordered_json column_width_record(const QList<int> &widths);
  * forms and a plain list of widths; prints "Error restoring column width range: …" or
  * "Error restoring column width: …" for entries it cannot read and goes on with the next.
  */
-std::vector<std::pair<int, int>> column_widths_from_record(const nlohmann::ordered_json &record, int column_count);
+std::vector<std::pair<int, int>> column_widths_from_record(const nlohmann::ordered_json &record,
+                                                           int column_count);
