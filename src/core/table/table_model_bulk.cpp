@@ -405,6 +405,9 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
         texts[part] = QString();
         written += counts[part];
     }
+    // The room taken by the estimate and left unused goes back (a large buffer shrinks in place).
+    if (text.capacity() - text.size() > (qsizetype(1) << 20))
+        text.squeeze();
     if (cells)
         *cells = written;
     return text;
