@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,7 @@ private slots:
     void program_data();
     void program();
     void files_open_in_order();
+    void start_up_reported_once_the_grid_is_painted();
 };
 
 void TestCommandLine::initTestCase()
@@ -196,6 +200,43 @@ void TestCommandLine::files_open_in_order()
     QCOMPARE(w.editorTabs->tabText(1), u"a.txt"_s);
     QCOMPARE(w.current_file_path, std::optional(fixture.dir->file(u"a.txt"_s)));
     QCOMPARE(fixture.prompter->summaries(), QStringList{u"warn: Load Error | Failed to load file!"_s});
+}
+
+// What the start-up benchmark reads: with the probe's variable the editor, given a table, reports the
+// time since the given start and its peak memory once the grid is painted, and ends by itself.
+void TestCommandLine::start_up_reported_once_the_grid_is_painted()
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(u"t.txt"_s);
+    QFile file(table);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("id\tname\n1\tAlpha\n") > 0);
+    file.close();
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    environment.insert(u"MORVANE_STARTUP_PROBE_NS"_s,
+                       QString::number(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec));
+    QProcess editor;
+    editor.setWorkingDirectory(dir.path());
+    editor.setProcessEnvironment(environment);
+    editor.start(QStringLiteral(MORVANE_EDITOR_PATH), {table});
+    QVERIFY(editor.waitForFinished(30000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    const QString errors = QString::fromUtf8(editor.readAllStandardError());
+    const QRegularExpressionMatch report =
+        QRegularExpression(u"^first grid paint: ([\\d.]+) ms, peak ([\\d.]+) MiB$"_s,
+                           QRegularExpression::MultilineOption)
+            .match(errors);
+    QVERIFY2(report.hasMatch(), qPrintable(errors));
+    QVERIFY(report.captured(1).toDouble() > 0);
+    QVERIFY(report.captured(2).toDouble() > 0);
+    QVERIFY(QString::fromUtf8(editor.readAllStandardOutput()).contains(u"File loaded successfully!"_s));
 }
 
 QTEST_MAIN(TestCommandLine)
