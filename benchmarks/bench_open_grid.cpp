@@ -138,7 +138,7 @@ void threaded_grid_sizes(benchmark::internal::Benchmark *b)
     b->MeasureProcessCPUTime()->UseRealTime();
 }
 
-// The item-object floor takes gigabytes and many seconds at 200,000 x 50; the two smaller shapes show
+// The item-object reference takes gigabytes and many seconds at 200,000 x 50; the two smaller shapes show
 // what it costs.
 void item_model_sizes(benchmark::internal::Benchmark *b)
 {
