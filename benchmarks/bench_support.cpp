@@ -1,12 +1,12 @@
 #include "bench_support.h"
 
+#include "parallel_parts.h"
 #include "table_generator.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
-#include <thread>
 
 std::vector<QString> split_to_qstrings(const QByteArray &bytes, size_t expected)
 {
@@ -52,12 +52,7 @@ std::vector<std::vector<ColumnTexts>> split_into_column_texts(const QByteArray &
             field = p + 1;
         }
     };
-    std::vector<std::thread> threads;
-    for (int part = 1; part < parts; ++part)
-        threads.emplace_back(split, part);
-    split(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    for_each_part(size_t(parts), [&](size_t part) { split(int(part)); });
     return runs;
 }
 
@@ -71,12 +66,7 @@ QString write_characters(const QByteArray &latin1, int parts)
         for (qsizetype i = from; i < to; ++i)
             *out++ = char16_t(static_cast<unsigned char>(latin1[i]));
     };
-    std::vector<std::thread> threads;
-    for (int part = 1; part < parts; ++part)
-        threads.emplace_back(write, part);
-    write(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    for_each_part(size_t(parts), [&](size_t part) { write(int(part)); });
     return text;
 }
 

@@ -33,6 +33,19 @@ bool same_text(std::string_view utf8, QStringView text)
     return same;
 }
 
+/**
+ * The text a cell shows, as UTF-8 made from its stored value alone (quick_cell_text), when no text is
+ * shown apart from it (`shown_apart` holds none under `key`); no value when only the shown text tells.
+ */
+std::optional<std::string_view> stored_text(const QHash<quint64, QString> &shown_apart, quint64 key,
+                                            const TableColumn &column, qsizetype row,
+                                            char (&buffer)[kRealChars])
+{
+    if (!shown_apart.isEmpty() && shown_apart.contains(key))
+        return std::nullopt;
+    return quick_cell_text(column, row, buffer);
+}
+
 /** Whether `field` is printable ASCII that a clipboard text holds as it stands: no quote starts it. */
 bool plain_field(std::string_view field)
 {
@@ -286,16 +299,13 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
     // A cell whose text follows from its stored value and is printable ASCII needing no quotes is
     // appended straight from the column, without a text made for it.
     const auto append_cell = [this](QString &text, int row, int column) {
-        if (shown_texts_.isEmpty() || !shown_texts_.contains(key(row, column))) {
-            char buffer[kRealChars];
-            const std::optional<std::string_view> quick =
-                quick_cell_text(table_->column_cells(column), row, buffer);
-            if (quick && plain_field(*quick)) {
-                text.append(QLatin1StringView(quick->data(), qsizetype(quick->size())));
-                return;
-            }
-        }
-        append_clipboard_field(text, shown_text(row, column));
+        char buffer[kRealChars];
+        const std::optional<std::string_view> quick =
+            stored_text(shown_texts_, key(row, column), table_->column_cells(column), row, buffer);
+        if (quick && plain_field(*quick))
+            text.append(QLatin1StringView(quick->data(), qsizetype(quick->size())));
+        else
+            append_clipboard_field(text, shown_text(row, column));
     };
     // Rows from one block edge to the next, with the columns the blocks covering them reach, as
     // ascending runs that do not overlap.
@@ -517,13 +527,11 @@ BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(
     QString reused;
     QString made;
     const auto text_at = [&](int row, int column) -> const QString & {
-        if (shown_texts_.isEmpty() || !shown_texts_.contains(key(row, column))) {
-            char buffer[kRealChars];
-            const std::optional<std::string_view> quick =
-                quick_cell_text(table_->column_cells(column), row, buffer);
-            if (quick && ascii_into(reused, *quick))
-                return reused;
-        }
+        char buffer[kRealChars];
+        const std::optional<std::string_view> quick =
+            stored_text(shown_texts_, key(row, column), table_->column_cells(column), row, buffer);
+        if (quick && ascii_into(reused, *quick))
+            return reused;
         made = shown_text(row, column);
         return made;
     };
