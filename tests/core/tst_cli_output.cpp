@@ -43,7 +43,8 @@ QByteArray generated_table(quint32 seed, int rows, int columns)
                 bytes += QByteArray::number(qint64(random.bounded(2'000'000)) - 1'000'000);
                 break;
             case 1:
-                bytes += QByteArray::number(random.bounded(100000) / 8.0, 'f', 3);
+                // The first row's real is small, so math's condition holds in every table with rows.
+                bytes += QByteArray::number(random.bounded(100000) / 8.0 / (r == 0 ? 4 : 1), 'f', 3);
                 break;
             case 2:
                 bytes += random.bounded(2) ? "1" : "0";
