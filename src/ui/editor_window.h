@@ -205,18 +205,21 @@ public:
     void clear_grid_blocks(const QList<CellBlock> &blocks);
     /**
      * The clipboard text of the current grid's cells in `blocks` (TableModel::blocks_clipboard_text), made
-     * off the window's thread with the busy dialog once it takes long.
+     * off the window's thread with the busy dialog, and Cancel, once it takes long; cancelled, no cells.
      */
     QString grid_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells);
     /**
      * Writes `rows` of texts into the current grid and table from (top, left) on, as a paste does, recording
-     * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed.
+     * one undo entry per changed cell as far as the history keeps them. Gives the number of cells changed,
+     * -1 when the user cancelled it (nothing changed). A long one is worked out under the busy dialog,
+     * with Cancel.
      */
     qsizetype paste_grid_texts(int top, int left, const ClipboardFields &rows);
     /**
      * Gives every cell of the current grid in sight (in a shown row and column) the text `rewrite` makes of
      * its text (none: left alone), grid and table together, recorded like a paste. Gives the number of
-     * cells changed.
+     * cells changed, -1 when the user cancelled it, as for paste_grid_texts. `rewrite` may be called from
+     * several threads at once.
      */
     qsizetype rewrite_grid_texts(const std::function<std::optional<QString>(const QString &)> &rewrite);
 
@@ -512,6 +515,16 @@ private:
      */
     qsizetype _write_grid_cells(const QString &title, const QString &label, bool long_expected,
                                 const std::function<BulkChange(TableModel &, long long keep)> &write);
+    /**
+     * A bulk write of the current grid's model worked out first (`plan`) and then written with tracking off,
+     * recording the entries it kept. When expected to take long (_expect_long) it is worked out off the
+     * window's thread, which keeps painting, under the busy dialog titled `title` with Cancel. Gives the
+     * number of cells changed; none when the user cancelled it, and nothing changed.
+     */
+    std::optional<qsizetype> _write_planned_cells(
+        const QString &title, const QString &label, bool long_expected,
+        const std::function<BulkPlan(const TableModel &, long long keep, const std::atomic<bool> *cancel)>
+            &plan);
     /**
      * Whether work on the window's thread over `cells` cells, at about `ns_per_cell` each, is expected to
      * outlast progress_delay_ms.

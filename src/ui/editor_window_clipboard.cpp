@@ -171,16 +171,18 @@ void EditorWindow::paste_selection()
     int reach = anchor.column(); // one past the last column the widest row reaches
     for (; reach < model->columnCount() && columns_fitting < width; ++reach)
         columns_fitting += grid_column_shown(reach);
-    if (reach - anchor.column() == columns_fitting) {
-        paste_grid_texts(anchor.row(), anchor.column(), block);
-    } else {
-        const ClipboardFields spread = _spread_over_shown_columns(block, anchor.row(), anchor.column());
-        paste_grid_texts(anchor.row(), anchor.column(), spread);
-    }
-    print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
     // A note left by an earlier paste would speak of this one.
     statusBar()->clearMessage();
-    if (rows_fitting < block.row_count() || columns_fitting < width) {
+    qsizetype pasted = 0;
+    if (reach - anchor.column() == columns_fitting) {
+        pasted = paste_grid_texts(anchor.row(), anchor.column(), block);
+    } else {
+        const ClipboardFields spread = _spread_over_shown_columns(block, anchor.row(), anchor.column());
+        pasted = paste_grid_texts(anchor.row(), anchor.column(), spread);
+    }
+    print_line(u"Pasted data at row %1, column %2"_s.arg(anchor.row()).arg(anchor.column()));
+    const bool cancelled = pasted < 0;
+    if (!cancelled && (rows_fitting < block.row_count() || columns_fitting < width)) {
         const auto part = [](qsizetype fitting, qsizetype all, const QString &one, const QString &many) {
             return u"%1 of %2 %3"_s.arg(fitting).arg(all).arg(all == 1 ? one : many);
         };

@@ -9,6 +9,7 @@
 
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -138,9 +139,19 @@ QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizet
     // The worker only reads the grid's texts, which nothing changes meanwhile: the window takes no input
     // until the text is made.
     if (model) {
-        _run_long_task(u"Copying"_s, u"Copying the selection…"_s, false, [&](const std::atomic<bool> &) {
-            text = model->blocks_clipboard_text(blocks, &written);
-        });
+        bool made = false;
+        const bool finished = _run_long_task(
+            u"Copying"_s, u"Copying the selection…"_s, true, [&](const std::atomic<bool> &cancel) {
+                text = model->blocks_clipboard_text(blocks, &written, &cancel);
+                made = true;
+            });
+        if (!finished) {
+            // Cancelled, or failed with its box shown: the clipboard keeps what it held.
+            text.clear();
+            written = 0;
+            if (made)
+                statusBar()->showMessage(u"Copying was cancelled; the clipboard is as it was"_s);
+        }
     }
     if (cells)
         *cells = written;
@@ -150,9 +161,12 @@ QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizet
 qsizetype EditorWindow::paste_grid_texts(int top, int left, const ClipboardFields &rows)
 {
     const qsizetype cells = qsizetype(rows.fields.size());
-    return _write_grid_cells(
-        u"Pasting"_s, u"Pasting %1 cells…"_s.arg(cells), _expect_long(cells, kPasteNsPerCell),
-        [&](TableModel &model, long long keep) { return model.paste_texts(top, left, rows, keep); });
+    return _write_planned_cells(
+               u"Pasting"_s, u"Pasting %1 cells…"_s.arg(cells), _expect_long(cells, kPasteNsPerCell),
+               [&](const TableModel &model, long long keep, const std::atomic<bool> *cancel) {
+                   return model.plan_paste(top, left, rows, keep, cancel);
+               })
+        .value_or(-1);
 }
 
 qsizetype
@@ -166,9 +180,12 @@ EditorWindow::rewrite_grid_texts(const std::function<std::optional<QString>(cons
         for (int col = 0; col < model->columnCount(); ++col)
             hidden[size_t(col)] = !grid_column_shown(col);
     }
-    return _write_grid_cells(
-        u"Replacing"_s, u"Replacing in %1 cells…"_s.arg(cells), _expect_long(cells, kRewriteNsPerCell),
-        [&](TableModel &model, long long keep) { return model.rewrite_texts(rewrite, keep, hidden); });
+    return _write_planned_cells(
+               u"Replacing"_s, u"Replacing in %1 cells…"_s.arg(cells), _expect_long(cells, kRewriteNsPerCell),
+               [&](const TableModel &model, long long keep, const std::atomic<bool> *cancel) {
+                   return model.plan_rewrite(rewrite, keep, hidden, cancel);
+               })
+        .value_or(-1);
 }
 
 bool EditorWindow::_expect_long(qsizetype cells, double ns_per_cell) const
@@ -205,6 +222,46 @@ qsizetype EditorWindow::_write_grid_cells(const QString &title, const QString &l
         BulkChange change = write(*model, std::max<long long>(history.max_size, 0));
         _record_history(history, std::move(change.kept), rollback);
         changed = change.changed;
+    });
+    return changed;
+}
+
+std::optional<qsizetype> EditorWindow::_write_planned_cells(
+    const QString &title, const QString &label, bool long_expected,
+    const std::function<BulkPlan(const TableModel &, long long keep, const std::atomic<bool> *cancel)> &plan)
+{
+    if (_refuse_while_busy())
+        return 0;
+    TableModel *model = grid_model();
+    if (!model)
+        return 0;
+    UndoStack &history = undo_stack();
+    const long long keep = std::max<long long>(history.max_size, 0);
+    std::optional<BulkPlan> planned;
+    if (long_expected) {
+        // Worked out while the window paints: the table is only read until the plan is written below.
+        const bool finished = _run_long_task(title, label, true, [&](const std::atomic<bool> &cancel) {
+            planned = plan(*model, keep, &cancel);
+        });
+        // Not finished: cancelled, the plan made in part or not used, or failed (its box was shown).
+        if (!finished) {
+            if (!planned)
+                return 0;
+            statusBar()->showMessage(u"%1 was cancelled; no cell changed"_s.arg(title));
+            return std::nullopt;
+        }
+    } else if (!_guarded(title, [&] { planned = plan(*model, keep, nullptr); })) {
+        return 0;
+    }
+    // The model writes the cells itself; its one notification must not reach change tracking, which
+    // would record every cell of the block again.
+    const TrackingPause pause(_tracking_changes);
+    qsizetype changed = 0;
+    _hold_window_for(title, label, false, [&] {
+        TableModel::WriteRollback rollback(*model);
+        model->apply_plan(*planned);
+        _record_history(history, std::move(planned->change.kept), rollback);
+        changed = planned->change.changed;
     });
     return changed;
 }

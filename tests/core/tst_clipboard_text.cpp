@@ -14,6 +14,7 @@ class TestClipboardText : public QObject {
 private slots:
     void reading_data();
     void reading();
+    void reading_in_parts_alike();
     void writing_data();
     void writing();
     void every_small_block_reads_back();
@@ -71,6 +72,18 @@ void TestClipboardText::reading()
     QFETCH(QString, unstorable);
     const ClipboardBlock block = read_clipboard_text(text);
     QCOMPARE(block.rows, rows);
+    // Read in parts on several threads, a text gives the same rows (one with quotes is read in one).
+    for (const size_t parts : {2, 3, 7}) {
+        const ClipboardFields fields = read_clipboard_fields(text, parts);
+        Rows in_parts;
+        for (qsizetype r = 0; r < fields.row_count(); ++r) {
+            QStringList row;
+            for (qsizetype f = fields.row_start(r); f < fields.row_end(r); ++f)
+                row.append(fields.fields[size_t(f)].toString());
+            in_parts.append(row);
+        }
+        QCOMPARE(in_parts, rows);
+    }
     if (unstorable.isEmpty()) {
         QVERIFY(!block.unstorable);
         return;
@@ -79,6 +92,26 @@ void TestClipboardText::reading()
     QCOMPARE(u"%1,%2"_s.arg(block.unstorable->row).arg(block.unstorable->column), unstorable);
     const QStringList place = unstorable.split(u',');
     QCOMPARE(block.unstorable->text, rows[place[0].toInt()][place[1].toInt()]);
+}
+
+// Cut anywhere: a text whose parts start at every position of every kind of line end, blank line, tab
+// and field reads as it does in one part.
+void TestClipboardText::reading_in_parts_alike()
+{
+    const QString ends = u"a\tb\r\nc\n\nd\re\t\r\n\tf\r\rg\n\r\nh"_s;
+    for (const QString &end : {QString(), u"\n"_s, u"\r"_s, u"\r\n"_s, u"\t"_s}) {
+        for (qsizetype pad = 0; pad <= ends.size(); ++pad) {
+            const QString text = QString(pad, u'x') + ends + end;
+            const ClipboardFields whole = read_clipboard_fields(text, 1);
+            for (const size_t parts : {2, 3, 7}) {
+                const ClipboardFields cut = read_clipboard_fields(text, parts);
+                QCOMPARE(cut.row_ends, whole.row_ends);
+                QCOMPARE(cut.fields.size(), whole.fields.size());
+                for (size_t f = 0; f < whole.fields.size(); ++f)
+                    QVERIFY2(cut.fields[f] == whole.fields[f], text.toUtf8().toPercentEncoding().constData());
+            }
+        }
+    }
 }
 
 void TestClipboardText::writing_data()

@@ -33,6 +33,9 @@ private slots:
     void writing_many_cells();
     void clipboard_text_of_blocks_data();
     void clipboard_text_of_blocks();
+    void bulk_plans_write_what_they_name_data();
+    void bulk_plans_write_what_they_name();
+    void cancelled_plan_is_incomplete();
 };
 
 namespace {
@@ -491,6 +494,170 @@ void TestTableModel::clipboard_text_of_blocks()
     QCOMPARE(written, expected_cells);
     QCOMPARE(text.size(), expected.size());
     QVERIFY(text == expected);
+}
+
+namespace {
+
+/**
+ * A table of `rows` rows: whole numbers, reals and texts by column, with a text shown apart from its value
+ * here and there, as a model over it.
+ */
+std::unique_ptr<TableModel> mixed_model(int rows, int columns)
+{
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names.append(u"c%1"_s.arg(c));
+    std::vector<CellValue> cells;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            switch (c % 3) {
+            case 0:
+                cells.emplace_back(qint64(r * 3 + c));
+                break;
+            case 1:
+                cells.emplace_back(double(r) / 4);
+                break;
+            default:
+                cells.emplace_back(r % 9 == 0 ? CellValue(Missing{}) : CellValue(u"t%1"_s.arg(r % 17)));
+            }
+        }
+    }
+    auto model = std::make_unique<TableModel>(std::make_shared<TableData>(names, cells));
+    for (int r = 0; r < rows; r += 11)
+        model->set_shown_text(r, 0, u"0%1"_s.arg(r * 3)); // the number, shown with a leading zero
+    return model;
+}
+
+/** Every cell's shown text, grid row by grid row. */
+QList<QStringList> grid_texts(const TableModel &model)
+{
+    QList<QStringList> grid;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList texts;
+        for (int c = 0; c < model.columnCount(); ++c)
+            texts.append(model.shown_text(model.file_row(row), c));
+        grid.append(texts);
+    }
+    return grid;
+}
+
+} // namespace
+
+void TestTableModel::bulk_plans_write_what_they_name_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("filtered");
+    for (const QString &operation : {u"paste"_s, u"rewrite"_s}) {
+        const QByteArray name = operation.toUtf8();
+        QTest::addRow("%s, one part", name.constData()) << operation << 40 << false;
+        QTest::addRow("%s, one part, filtered and sorted", name.constData()) << operation << 40 << true;
+        // Over a hundred thousand cells are worked out in parts, by columns, on several threads.
+        QTest::addRow("%s, in parts", name.constData()) << operation << 900 << false;
+        QTest::addRow("%s, in parts, filtered and sorted", name.constData()) << operation << 900 << true;
+    }
+}
+
+// A paste or Replace All worked out and then written: every cell it reaches shows its new text and
+// stores the value entering it gives, every other cell is as it was, the grid hears of them once, and
+// the undo entries kept are the last changes in the grid's reading order.
+void TestTableModel::bulk_plans_write_what_they_name()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, rows);
+    QFETCH(bool, filtered);
+    constexpr int kColumns = 300;
+    constexpr long long kKeep = 50;
+    const std::unique_ptr<TableModel> model = mixed_model(rows, kColumns);
+    if (filtered)
+        QCOMPARE(model->apply_view({u"c0 > 30"_s, {SortKey{qsizetype(1), false}}}).status, RowViewStatus::Ok);
+    const QList<QStringList> before = grid_texts(*model);
+    const int shown = model->rowCount();
+
+    // What each grid cell is to show: a paste from (2, 1) on of numbers in other forms, texts and empty
+    // fields, its rows of varied length; or every text holding a 7 given a "!", the third column skipped.
+    QList<QStringList> expected = before;
+    QString clipboard;
+    std::vector<bool> skipped;
+    if (operation == u"paste") {
+        for (int r = 0; r + 2 < shown; ++r) {
+            QStringList fields;
+            const int width =
+                r % 5 == 0 ? 20 : kColumns; // some rows short, the others reaching past the edge
+            for (int f = 0; f < width; ++f) {
+                const QString field = f % 4 == 0   ? u"00%1"_s.arg(r)
+                                      : f % 4 == 1 ? u"%1.50"_s.arg(r % 3)
+                                      : f % 4 == 2 ? QString()
+                                                   : u"p%1"_s.arg(r % 6);
+                fields.append(field);
+                if (1 + f < kColumns)
+                    expected[r + 2][1 + f] = field;
+            }
+            clipboard += fields.join(u'\t') + u'\n';
+        }
+    } else {
+        skipped.assign(kColumns, false);
+        skipped[2] = true;
+        for (int r = 0; r < shown; ++r) {
+            for (int c = 0; c < kColumns; ++c) {
+                if (c != 2 && expected[r][c].contains(u'7'))
+                    expected[r][c] += u'!';
+            }
+        }
+    }
+    const ClipboardFields fields = read_clipboard_fields(clipboard);
+    const auto rewrite = [](const QString &text) -> std::optional<QString> {
+        return text.contains(u'7') ? std::optional(text + u'!') : std::nullopt;
+    };
+    BulkPlan plan = operation == u"paste" ? model->plan_paste(2, 1, fields, kKeep)
+                                          : model->plan_rewrite(rewrite, kKeep, skipped);
+    QVERIFY(plan.complete);
+    QCOMPARE(grid_texts(*model), before); // nothing written yet
+
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    model->apply_plan(plan);
+    QCOMPARE(changed.count(), 1);
+    const QModelIndex top_left = changed.first().at(0).toModelIndex();
+    const QModelIndex bottom_right = changed.first().at(1).toModelIndex();
+
+    const QList<QStringList> after = grid_texts(*model);
+    QList<UndoCommand> changes;
+    for (int r = 0; r < shown; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const QString place = u"grid row %1, column %2"_s.arg(r).arg(c);
+            QVERIFY2(after[r][c] == expected[r][c],
+                     qPrintable(place + u": "_s + after[r][c] + u" for "_s + expected[r][c]));
+            const int row = model->file_row(r);
+            if (after[r][c] == before[r][c])
+                continue;
+            QVERIFY2(model->table()->cell(row, c) == model->entered_value(c, after[r][c]), qPrintable(place));
+            changes.append({row, c, before[r][c], after[r][c]});
+            QVERIFY(r >= top_left.row() && r <= bottom_right.row());
+            QVERIFY(c >= top_left.column() && c <= bottom_right.column());
+        }
+    }
+    QCOMPARE(plan.change.changed, changes.size());
+    const QList<UndoCommand> last = changes.mid(changes.size() - kKeep);
+    QCOMPARE(plan.change.kept.size(), last.size());
+    for (qsizetype i = 0; i < last.size(); ++i) {
+        const UndoCommand &kept = plan.change.kept.at(i);
+        QCOMPARE(kept.row, last.at(i).row);
+        QCOMPARE(kept.col, last.at(i).col);
+        QCOMPARE(kept.old_value, last.at(i).old_value);
+        QCOMPARE(kept.new_value, last.at(i).new_value);
+    }
+}
+
+// A plan cancelled while it is worked out says so, and the table is as it was.
+void TestTableModel::cancelled_plan_is_incomplete()
+{
+    const std::unique_ptr<TableModel> model = mixed_model(900, 300);
+    const QList<QStringList> before = grid_texts(*model);
+    const std::atomic<bool> cancel{true};
+    const BulkPlan plan =
+        model->plan_rewrite([](const QString &text) { return text + u'!'; }, 10, {}, &cancel);
+    QVERIFY(!plan.complete);
+    QCOMPARE(grid_texts(*model), before);
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)

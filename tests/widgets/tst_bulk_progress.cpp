@@ -1,6 +1,8 @@
 // Operations on many cells: the busy dialog of opening and saving stands over them once they are expected
-// to take long, and what they do is the same with it as without it.
+// to take long, and what they do is the same with it as without it; Cancel, where it is offered, leaves
+// everything as it was.
 
+#include "long_task.h"
 #include "search_replace_dialog.h"
 #include "window_fixture.h"
 
@@ -9,6 +11,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +27,8 @@ private slots:
 
     void busy_dialog_leaves_the_result_alone_data();
     void busy_dialog_leaves_the_result_alone();
+    void cancel_leaves_everything_as_it_was_data();
+    void cancel_leaves_everything_as_it_was();
 
 private:
     /** Everything an operation can change: texts, stored cells, history, clipboard and messages. */
@@ -42,6 +50,8 @@ private:
      * `before` gets the result of doing nothing.
      */
     Result run(const QString &operation, int delay_ms, Seen *seen, Result *before);
+    /** Runs `operation` in the window. */
+    void perform(EditorWindow &window, const QString &operation);
     Result result() const;
 
     WindowFixture fixture_;
@@ -109,16 +119,8 @@ TestBulkProgress::Result TestBulkProgress::result() const
             fixture_.prompter->summaries()};
 }
 
-TestBulkProgress::Result TestBulkProgress::run(const QString &operation, int delay_ms, Seen *seen,
-                                               Result *before)
+void TestBulkProgress::perform(EditorWindow &window, const QString &operation)
 {
-    EditorWindow &window = fixture_.make_window();
-    if (!fixture_.open_table(u"big.txt"_s, table_))
-        qFatal("the table did not open");
-    QApplication::clipboard()->setText(u"before"_s);
-    window.progress_delay_ms = delay_ms;
-    *before = result();
-    DialogWatch watch;
     if (operation == u"copy all") {
         window.select_all();
         window.copy_selection();
@@ -143,6 +145,19 @@ TestBulkProgress::Result TestBulkProgress::run(const QString &operation, int del
     } else if (operation == u"conditional math") {
         window.handle_conditional_math({u"col1 > 20000"_s, u"multiply"_s, 3.0, {1, 4, 1}});
     }
+}
+
+TestBulkProgress::Result TestBulkProgress::run(const QString &operation, int delay_ms, Seen *seen,
+                                               Result *before)
+{
+    EditorWindow &window = fixture_.make_window();
+    if (!fixture_.open_table(u"big.txt"_s, table_))
+        qFatal("the table did not open");
+    QApplication::clipboard()->setText(u"before"_s);
+    window.progress_delay_ms = delay_ms;
+    *before = result();
+    DialogWatch watch;
+    perform(window, operation);
     seen->dialogs = watch.dialogs;
     seen->had_cancel = watch.had_cancel;
     auto *dialog = window.findChild<QProgressDialog *>(u"longTaskProgress"_s);
@@ -157,23 +172,25 @@ void TestBulkProgress::busy_dialog_leaves_the_result_alone_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("can_cancel");
 
-    QTest::newRow("copy all") << u"copy all"_s << u"Copying: Copying the selection…"_s;
-    QTest::newRow("paste") << u"paste"_s << u"Pasting: Pasting 36000 cells…"_s;
+    QTest::newRow("copy all") << u"copy all"_s << u"Copying: Copying the selection…"_s << true;
+    QTest::newRow("paste") << u"paste"_s << u"Pasting: Pasting 36000 cells…"_s << true;
     QTest::newRow("select all and clear")
-        << u"select all and clear"_s << u"Clearing: Clearing 50000 cells…"_s;
-    QTest::newRow("replace all") << u"replace all"_s << u"Replacing: Replacing in 50000 cells…"_s;
+        << u"select all and clear"_s << u"Clearing: Clearing 50000 cells…"_s << false;
+    QTest::newRow("replace all") << u"replace all"_s << u"Replacing: Replacing in 50000 cells…"_s << true;
     QTest::newRow("conditional math")
-        << u"conditional math"_s << u"Conditional Math: Applying “multiply” where col1 > 20000…"_s;
+        << u"conditional math"_s << u"Conditional Math: Applying “multiply” where col1 > 20000…"_s << false;
 }
 
-// With the delay lowered the dialog shows, without Cancel, and is gone when the operation ends; with a
-// delay no operation here reaches, none shows. Either way the grid, the table, the history, the
-// clipboard and the messages end the same.
+// With the delay lowered the dialog shows, with Cancel where the work can stop, and is gone when the
+// operation ends; with a delay no operation here reaches, none shows. Either way the grid, the table, the
+// history, the clipboard and the messages end the same.
 void TestBulkProgress::busy_dialog_leaves_the_result_alone()
 {
     QFETCH(QString, operation);
     QFETCH(QString, dialog);
+    QFETCH(bool, can_cancel);
 
     Seen quick;
     Result untouched;
@@ -184,7 +201,7 @@ void TestBulkProgress::busy_dialog_leaves_the_result_alone()
     Seen slow;
     const Result with = run(operation, 0, &slow, &untouched);
     QCOMPARE(slow.dialogs, QStringList{dialog});
-    QVERIFY(!slow.had_cancel);
+    QCOMPARE(slow.had_cancel, can_cancel);
 
     QCOMPARE(with.grid.size(), without.grid.size());
     QVERIFY(with.grid == without.grid);
@@ -192,6 +209,57 @@ void TestBulkProgress::busy_dialog_leaves_the_result_alone()
     QCOMPARE(with.undo, without.undo);
     QVERIFY(with.clipboard == without.clipboard);
     QCOMPARE(with.messages, without.messages);
+}
+
+void TestBulkProgress::cancel_leaves_everything_as_it_was_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("copy all") << u"copy all"_s << u"Copying was cancelled; the clipboard is as it was"_s;
+    QTest::newRow("paste") << u"paste"_s << u"Pasting was cancelled; no cell changed"_s;
+    QTest::newRow("replace all") << u"replace all"_s << u"Replacing was cancelled; no cell changed"_s;
+}
+
+// Cancel pressed while the work runs: no cell, history entry or unsaved mark changes, and the status bar
+// says so. The work waits until Cancel was pressed, so it cannot end first.
+void TestBulkProgress::cancel_leaves_everything_as_it_was()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, note);
+    EditorWindow &window = fixture_.make_window();
+    QVERIFY(fixture_.open_table(u"big.txt"_s, table_));
+    window.progress_delay_ms = 0;
+    QApplication::clipboard()->setText(u"before"_s);
+    const Result before = result();
+
+    QSemaphore pressed;
+    LongTask::worker_started_hook = [&pressed] { pressed.tryAcquire(1, 20'000); };
+    const auto unhook = qScopeGuard([] { LongTask::worker_started_hook = nullptr; });
+    bool cancelled = false;
+    QTimer presser;
+    presser.setInterval(5);
+    connect(&presser, &QTimer::timeout, &presser, [&] {
+        auto *dialog = window.findChild<QProgressDialog *>(u"longTaskProgress"_s);
+        QPushButton *cancel = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>() : nullptr;
+        if (!cancel || cancelled)
+            return;
+        cancelled = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        pressed.release();
+    });
+    presser.start();
+    perform(window, operation);
+
+    QVERIFY(cancelled);
+    Result after = result();
+    if (operation == u"copy all")
+        QCOMPARE(after.clipboard, before.clipboard);
+    QVERIFY(after.grid == before.grid);
+    QVERIFY(after.table == before.table);
+    QCOMPARE(fixture_.undo_entries(), QStringList());
+    QCOMPARE(after.messages, before.messages); // cancelling is no failure to report
+    QVERIFY(!window.is_modified(*window.current_file_path));
+    QCOMPARE(window.statusBar()->currentMessage(), note);
 }
 
 QTEST_MAIN(TestBulkProgress)

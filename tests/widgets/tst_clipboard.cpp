@@ -373,21 +373,30 @@ void TestClipboard::paste_without_text_or_current_cell()
 
 void TestClipboard::paste_of_spreadsheet_lines_saves_data()
 {
+    QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("final CR LF") << u"x\ty\r\nz\tw\r\n"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
-    QTest::newRow("no final break") << u"x\ty\r\nz\tw"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
-    QTest::newRow("quoted fields") << u"\"q,1\"\t\"say \"\"hi\"\"\"\r\n\"\"\t\"\"\"x\"\r\n"_s
+    const QByteArray numbers = "a\tb\n1\t2\n3\t4\n";
+    QTest::newRow("final CR LF") << numbers << u"x\ty\r\nz\tw\r\n"_s
+                                 << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
+    QTest::newRow("no final break") << numbers << u"x\ty\r\nz\tw"_s << QByteArray("a\tb\r\nx\ty\r\nz\tw\r\n");
+    QTest::newRow("quoted fields") << numbers << u"\"q,1\"\t\"say \"\"hi\"\"\"\r\n\"\"\t\"\"\"x\"\r\n"_s
                                    << QByteArray("a\tb\r\n\"q,1\"\tsay \"hi\"\r\n\"\"\t\"x\r\n");
-    QTest::newRow("empty edge fields") << u"\tp\r\nq\t\r\n"_s << QByteArray("a\tb\r\n\tp\r\nq\t\r\n");
+    QTest::newRow("empty edge fields")
+        << numbers << u"\tp\r\nq\t\r\n"_s << QByteArray("a\tb\r\n\tp\r\nq\t\r\n");
+    // Into text columns, texts the cell text rule shows otherwise are kept as pasted, not as numbers.
+    QTest::newRow("number-like texts into text columns")
+        << QByteArray("a\tb\nx\ty\nz\tw\n") << u"007\t+5\r\n1.0\t 3\r\n"_s
+        << QByteArray("a\tb\r\n007\t+5\r\n1.0\t 3\r\n");
 }
 
 void TestClipboard::paste_of_spreadsheet_lines_saves()
 {
+    QFETCH(QByteArray, table);
     QFETCH(QString, clipboard);
     QFETCH(QByteArray, saved);
     fixture_->make_window();
-    QVERIFY(fixture_->open_table(u"t.txt"_s, "a\tb\n1\t2\n3\t4\n"));
+    QVERIFY(fixture_->open_table(u"t.txt"_s, table));
     fixture_->set_current(0, 0);
     QApplication::clipboard()->setText(clipboard);
     fixture_->window->paste_selection();

@@ -2,6 +2,7 @@
 
 #include "line_text.h"
 #include "memory_release.h"
+#include "parallel_parts.h"
 
 #include <algorithm>
 #include <utility>
@@ -100,11 +101,103 @@ qsizetype ClipboardFields::width() const
     return widest;
 }
 
-ClipboardFields read_clipboard_fields(QStringView text)
+namespace {
+
+// A clipboard text of fewer characters is read on one thread.
+constexpr qsizetype kCharactersPerPart = qsizetype(1) << 20;
+
+/** The position after the line break that ends the row holding `text[at]`; the text's end without one. */
+qsizetype next_row_start(QStringView text, qsizetype at)
 {
+    for (; at < text.size(); ++at) {
+        if (text[at] == u'\n')
+            return at + 1;
+        if (text[at] == u'\r')
+            return at + 1 < text.size() && text[at + 1] == u'\n' ? at + 2 : at + 1;
+    }
+    return text.size();
+}
+
+/**
+ * Reads a text that holds no double quote, so no field is quoted and every line break ends a row: the
+ * text is cut at row starts into parts read on as many threads, each into its own place in the lists.
+ */
+ClipboardFields read_unquoted_fields(QStringView text, size_t parts)
+{
+    std::vector<qsizetype> starts(parts + 1, text.size());
+    starts[0] = 0;
+    for (size_t p = 1; p < parts; ++p)
+        starts[p] =
+            next_row_start(text, std::max(starts[p - 1], text.size() * qsizetype(p) / qsizetype(parts)));
+    // Each part's rows and fields: a row per line break, and for the last one the row after its last
+    // line break unless the text ends there; a field per tab besides one per row.
+    std::vector<qsizetype> rows(parts, 0);
+    std::vector<qsizetype> fields(parts, 0);
+    for_each_part(parts, [&](size_t p) {
+        qsizetype tabs = 0;
+        qsizetype line_breaks = 0;
+        for (qsizetype at = starts[p]; at < starts[p + 1]; ++at) {
+            const char16_t c = text[at].unicode();
+            tabs += c == u'\t';
+            line_breaks += c == u'\n' || (c == u'\r' && (at + 1 == text.size() || text[at + 1] != u'\n'));
+        }
+        const bool holds_end = starts[p] < starts[p + 1] && starts[p + 1] == text.size();
+        const bool ends_row = text.back() == u'\n' || text.back() == u'\r';
+        rows[p] = line_breaks + (holds_end && !ends_row ? 1 : 0);
+        fields[p] = tabs + rows[p];
+    });
     ClipboardFields read;
+    qsizetype all_rows = 0;
+    qsizetype all_fields = 0;
+    std::vector<qsizetype> first_row(parts);
+    std::vector<qsizetype> first_field(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        first_row[p] = all_rows;
+        first_field[p] = all_fields;
+        all_rows += rows[p];
+        all_fields += fields[p];
+    }
+    read.fields.reserve(size_t(all_fields));
+    read.row_ends.reserve(size_t(all_rows));
+    prepare_to_fill(read.fields.data(), read.fields.capacity() * sizeof(QStringView));
+    prepare_to_fill(read.row_ends.data(), read.row_ends.capacity() * sizeof(qsizetype));
+    read.fields.resize(size_t(all_fields));
+    read.row_ends.resize(size_t(all_rows));
+    for_each_part(parts, [&](size_t p) {
+        qsizetype at = starts[p];
+        qsizetype field = first_field[p];
+        qsizetype row = first_row[p];
+        for (qsizetype r = 0; r < rows[p]; ++r) {
+            while (true) {
+                const qsizetype start = at;
+                while (at < text.size() && !ends_field(text[at]))
+                    ++at;
+                read.fields[size_t(field++)] = text.sliced(start, at - start);
+                if (at < text.size() && text[at] == u'\t') {
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            read.row_ends[size_t(row++)] = field;
+            if (at < text.size())
+                at += text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+        }
+    });
+    return read;
+}
+
+} // namespace
+
+ClipboardFields read_clipboard_fields(QStringView text, size_t parts)
+{
     if (text.isEmpty())
-        return read;
+        return {};
+    if (parts == 0)
+        parts = parallel_part_count(size_t(text.size()), size_t(kCharactersPerPart));
+    if (parts > 1 && !text.contains(u'"'))
+        return read_unquoted_fields(text, parts);
+    ClipboardFields read;
     // Room for as many fields and rows as the text has separators, so that a big paste fills its lists
     // once instead of copying them into ever larger ones.
     qsizetype tabs = 0;

@@ -56,9 +56,10 @@ struct ClipboardFields {
 
 /**
  * Reads a clipboard text as read_clipboard_text does, into views of `text`, which must outlive them; only
- * the fields read from Copy's quoted form are copied, into `unquoted`.
+ * the fields read from Copy's quoted form are copied, into `unquoted`. A text without a double quote is
+ * read in `parts` parts on as many threads, 0 for as many as its length and the cores warrant.
  */
-ClipboardFields read_clipboard_fields(QStringView text);
+ClipboardFields read_clipboard_fields(QStringView text, size_t parts = 0);
 
 /**
  * The clipboard text of `rows` of cell texts: fields joined by tabs, each row followed by a line feed.

@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <atomic>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,28 @@ struct BulkChange {
     QList<UndoCommand> kept;
     /** The number of cells whose text changed. */
     qsizetype changed = 0;
+};
+
+/**
+ * A paste or Replace All worked out beside the table, nothing written yet: each column it changes as it
+ * is to be, made from the table as it is. Working it out only reads the table, so it may run off the
+ * window's thread while the grid paints; TableModel::apply_plan then writes it at once.
+ */
+struct BulkPlan {
+    /** A text a cell shows apart from its value once written; none: its value's own text. */
+    struct ShownText {
+        int row; // file row
+        int column;
+        std::optional<QString> text;
+    };
+    /** Each column with a cell to change, as it is to be. */
+    std::vector<std::pair<int, TableColumn>> columns;
+    std::vector<ShownText> shown;
+    /** The grid's cells that change, as one block. */
+    CellBlock written{INT_MAX, INT_MAX, -1, -1};
+    BulkChange change;
+    /** False when it was cancelled before it was worked out whole; it must not be applied. */
+    bool complete = true;
 };
 
 /**
@@ -56,7 +80,7 @@ public:
 
     /**
      * While one lives, the model keeps each column as it was before a bulk write (clear_blocks,
-     * paste_texts, rewrite_texts, write_cells) first changes it, and the texts shown apart from their
+     * apply_plan, write_cells) first changes it, and the texts shown apart from their
      * cells. Unless committed, it puts them back when it goes. So a write that fails halfway, or a
      * caller's work after the write that fails before it commits (recording the undo entries), leaves
      * every cell as it was; the grid hears of the cells put back only if it heard of them changing. Each
@@ -114,24 +138,33 @@ public:
     /**
      * The clipboard text of the cells of `blocks` (grid rows; clipboard_text_of): a line for each row holding
      * one of them, top to bottom, of those cells' shown texts left to right, a cell in several blocks once.
-     * Blocks reaching outside the table are left out; `cells` gets the number of cells written.
+     * Blocks reaching outside the table are left out; `cells` gets the number of cells written. Stops
+     * once `cancel` is set, what it gives then being of no use.
      */
-    QString blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const;
+    QString blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells,
+                                  const std::atomic<bool> *cancel = nullptr) const;
     /**
-     * Writes `rows` of texts into the grid's cells from (top, left) on, one grid row after the other, as
-     * entered (entered_value); the undo entries name file rows. What lies
-     * beyond the last row or column is left out, and a cell already showing its text is left alone. Raises
-     * one dataChanged over the cells written. Keeps the undo entries of the last `keep` cells changed.
+     * Works out writing `rows` of texts into the grid's cells from (top, left) on, one grid row after the
+     * other, as entered (entered_value); the undo entries name file rows. What lies beyond the last row or
+     * column is left out, and a cell already showing its text is left alone. Keeps the undo entries of the
+     * last `keep` cells changed. Stops, the plan incomplete, once `cancel` is set.
      */
-    BulkChange paste_texts(int top, int left, const ClipboardFields &rows, long long keep);
+    BulkPlan plan_paste(int top, int left, const ClipboardFields &rows, long long keep,
+                        const std::atomic<bool> *cancel = nullptr) const;
     /**
-     * Gives every cell the grid shows, in its reading order, the text `rewrite` makes of its shown text
-     * (none: left alone), as entered, raising one dataChanged over the cells changed. Keeps the entries of
-     * the last `keep`. Columns whose entry in `skipped` is set (hidden from view) are neither read nor
-     * written.
+     * Works out giving every cell the grid shows, in its reading order, the text `rewrite` makes of its
+     * shown text (none: left alone), as entered; keeps the entries of the last `keep`. Columns whose entry
+     * in `skipped` is set (hidden from view) are neither read nor written. `rewrite` is called from as many
+     * threads as the work is split over. Stops, the plan incomplete, once `cancel` is set.
      */
-    BulkChange rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
-                             long long keep, const std::vector<bool> &skipped = {});
+    BulkPlan plan_rewrite(const std::function<std::optional<QString>(const QString &)> &rewrite,
+                          long long keep, const std::vector<bool> &skipped = {},
+                          const std::atomic<bool> *cancel = nullptr) const;
+    /**
+     * Writes a complete plan worked out from the table as it is now, raising one dataChanged over the
+     * cells it changes; its columns are moved out of it.
+     */
+    void apply_plan(BulkPlan &plan);
     /**
      * Writes `cells` (file rows; those outside the table are left out): each stores its value and shows
      * its text. Raises one dataChanged per column over the grid rows whose text changed, and
@@ -244,16 +277,24 @@ private:
     bool shows_already(int row, int column, QStringView text, const Entered &entered) const;
     /** Makes the cell show `text` apart from its value's text; with none, the text of its value. */
     void keep_shown_text(int row, int column, std::optional<QString> text);
+    /** One thread's share of a plan: a run of columns, visited a group of them at a time. */
+    struct PlanPart;
     /**
-     * Enters `text` into the cell unless it shows it already, and says whether it does. A column read as
-     * numbers is written at once; a text for another column is added to `texts`, for store_texts.
+     * Works out entering `text` into the cell unless it shows it already, and says whether it does. A
+     * column read as numbers gets the value in its copy in `part`; a text for another column is added to
+     * the part's texts, for plan_group_done.
      */
-    bool enter_text(int row, int column, QStringView text, TextWrites &texts);
+    bool plan_entry(int row, int column, QStringView text, PlanPart &part) const;
+    /** Makes the columns `first` to `last` of `part` as they are to be, from what it gathered. */
+    void plan_group_done(int first, int last, PlanPart &part) const;
     /**
-     * Stores the texts of `texts[c]` into column `first + c`, for each column up to `last`, so that each
-     * of those cells shows its text, and empties the lists.
+     * Works out a plan over `rows` grid rows from `top` on and the columns from `first_column` up to
+     * `end_column`, split over threads by columns: `visit_row(part, r, first, last)` visits row `top + r`
+     * of the columns `first` to `last`.
      */
-    void store_texts(int first, int last, TextWrites *texts);
+    template <typename VisitRow>
+    void plan_in_parts(BulkPlan &plan, int top, qsizetype rows, int first_column, int end_column,
+                       long long keep, const std::atomic<bool> *cancel, const VisitRow &visit_row) const;
 
     std::shared_ptr<TableData> table_;
     /** Shown texts that differ from the cell text rule of their cell's value, by key(row, column). */

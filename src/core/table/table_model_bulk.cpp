@@ -10,9 +10,13 @@
 #include "parallel_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -131,6 +135,10 @@ constexpr int kColumnGroup = 64;
 constexpr int kRowGroup = 32;
 // A selection of fewer cells is copied on one thread.
 constexpr size_t kCopyCellsPerPart = size_t(1) << 20;
+// A paste or Replace All over fewer cells is worked out on one thread.
+constexpr size_t kPlanCellsPerPart = size_t(1) << 17;
+// How many rows a plan visits between looks at whether it was cancelled or another part failed.
+constexpr int kRowsBetweenLooks = 512;
 
 /** The last `keep` changes in the grid's reading order, gathered from changes met in any order. */
 class LastChanges {
@@ -140,14 +148,15 @@ public:
     /** A change of the cell at `position` in reading order, at file row `row`. */
     void add(qint64 position, int row, int column, const QString &old_text, const QString &new_text)
     {
-        if (qsizetype(heap_.size()) < keep_) {
-            heap_.push_back({position, {row, column, old_text, new_text}});
-            std::push_heap(heap_.begin(), heap_.end(), later);
-        } else if (keep_ > 0 && position > heap_.front().position) {
-            std::pop_heap(heap_.begin(), heap_.end(), later);
-            heap_.back() = {position, {row, column, old_text, new_text}};
-            std::push_heap(heap_.begin(), heap_.end(), later);
-        }
+        if (keep_ > 0 && (qsizetype(heap_.size()) < keep_ || position > heap_.front().position))
+            add(position, {row, column, old_text, new_text});
+    }
+    /** Adds the changes `other` kept, which it gives up. */
+    void add_all(LastChanges &other)
+    {
+        for (Entry &entry : other.heap_)
+            add(entry.position, std::move(entry.command));
+        other.heap_.clear();
     }
     /** The changes kept, in reading order. */
     QList<UndoCommand> take()
@@ -167,6 +176,17 @@ private:
         qint64 position;
         UndoCommand command;
     };
+    void add(qint64 position, UndoCommand command)
+    {
+        if (qsizetype(heap_.size()) < keep_) {
+            heap_.push_back({position, std::move(command)});
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        } else if (keep_ > 0 && position > heap_.front().position) {
+            std::pop_heap(heap_.begin(), heap_.end(), later);
+            heap_.back() = {position, std::move(command)};
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        }
+    }
     // The heap's front is the earliest change kept, the one a later change replaces.
     static bool later(const Entry &a, const Entry &b) { return a.position > b.position; }
 
@@ -216,8 +236,13 @@ bool TableModel::shows_already(int row, int column, QStringView text, const Ente
     const TableColumn &cells = table_->column_cells(column);
     if (cells.is_missing(row))
         return text.isEmpty();
-    if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(row))
-        return same_text(cells.utf8_at(row), text);
+    if (cells.kind() == ColumnKind::Text && cells.holds_own_kind(row)) {
+        // A stored text the cell text rule shows otherwise ("007" shows as 7) is compared by what it shows.
+        const std::string_view stored = cells.utf8_at(row);
+        if (text_surely_shown_as_is(stored))
+            return same_text(stored, text);
+        return cell_text(CellValue(QString::fromUtf8(stored))) == text;
+    }
     return shows_as_before(cells.value(row), entered, text);
 }
 
@@ -234,12 +259,38 @@ void TableModel::keep_shown_text(int row, int column, std::optional<QString> tex
         shown_texts_.remove(key(row, column));
 }
 
-bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &texts)
+struct TableModel::PlanPart {
+    explicit PlanPart(long long keep) : last(keep) {}
+
+    /** Notes that the cell at `grid_row` changes. */
+    void changes(int grid_row, int column)
+    {
+        written.add(grid_row, column);
+        ++plan.change.changed;
+    }
+
+    BulkPlan plan;
+    Bounds written;
+    /** The first column of the group being visited. */
+    int group_first = 0;
+    /** The texts entered into each column of the group read as texts, in the grid's order of rows. */
+    TextWrites texts[kColumnGroup];
+    /** Each column of the group read as numbers, copied once a cell of it changes. */
+    std::optional<TableColumn> numbers[kColumnGroup];
+    /** The undo entries of the last changes met (Replace All). */
+    LastChanges last;
+    /** Texts reused from cell to cell while a cell's text is made (Replace All). */
+    QString reused;
+    QString made;
+};
+
+bool TableModel::plan_entry(int row, int column, QStringView text, PlanPart &part) const
 {
+    const size_t slot = size_t(column - part.group_first);
     if (enters_as_text(column)) {
         if (shows_entered_already(row, column, text))
             return false;
-        texts.add(row, text);
+        part.texts[slot].add(row, text);
         return true;
     }
     // A column read as numbers: the text is read once, to compare and to store.
@@ -247,37 +298,138 @@ bool TableModel::enter_text(int row, int column, QStringView text, TextWrites &t
     if (shows_already(row, column, text, [&] { return value; }))
         return false;
     const bool shown_as_stored = entered_shows_as(value, text);
-    keep_column(column);
-    table_->set_cell(row, column, std::move(value));
-    keep_shown_text(row, column, shown_as_stored ? std::nullopt : std::optional(text.toString()));
+    std::optional<TableColumn> &cells = part.numbers[slot];
+    if (!cells)
+        cells.emplace(table_->column_cells(column));
+    cells->set(row, std::move(value));
+    if (!shown_as_stored)
+        part.plan.shown.push_back({row, column, text.toString()});
+    else if (!shown_texts_.isEmpty() && shown_texts_.contains(key(row, column)))
+        part.plan.shown.push_back({row, column, std::nullopt});
     return true;
 }
 
-void TableModel::store_texts(int first, int last, TextWrites *texts)
+void TableModel::plan_group_done(int first, int last, PlanPart &part) const
 {
     for (int column = first; column < last; ++column) {
-        TextWrites &cells = texts[column - first];
-        if (cells.empty())
+        const size_t slot = size_t(column - first);
+        if (std::optional<TableColumn> &cells = part.numbers[slot]) {
+            part.plan.columns.emplace_back(column, std::move(*cells));
+            cells.reset();
+        }
+        TextWrites &texts = part.texts[slot];
+        if (texts.empty())
             continue;
         // Rows come in the grid's order, which a filter or sort makes another than the file's.
         if (mapped_)
-            cells.sort_by_row();
-        // Each text is stored as it stands, so each cell shows its stored value. A column written in one
-        // pass is built beside the old one, which the rollback keeps instead of a copy.
+            texts.sort_by_row();
+        // Each text is stored as it stands. A cell shows it through its value's text, unless the cell
+        // text rule shows that text otherwise ("007" as 7): then the text is kept shown apart, as typed.
         const TableColumn &current = table_->column_cells(column);
-        if (can_replace(column) && current.rebuilds_for(cells)) {
-            keep_replaced(column, current.with_texts(cells));
+        if (current.rebuilds_for(texts)) {
+            part.plan.columns.emplace_back(column, current.with_texts(texts));
         } else {
-            keep_column(column);
-            table_->set_texts(column, cells);
+            TableColumn cells = current;
+            cells.set_texts(texts);
+            part.plan.columns.emplace_back(column, std::move(cells));
         }
-        for (qsizetype i = 0; i < cells.size() && !shown_texts_.isEmpty(); ++i)
-            keep_shown_text(int(cells.row(i)), column, std::nullopt);
-        cells.clear();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const int row = int(texts.row(i));
+            if (!text_surely_shown_as_is(texts.utf8(i))) {
+                QString typed = QString::fromUtf8(texts.utf8(i));
+                if (cell_text(CellValue(typed)) != typed) {
+                    part.plan.shown.push_back({row, column, std::move(typed)});
+                    continue;
+                }
+            }
+            if (!shown_texts_.isEmpty() && shown_texts_.contains(key(row, column)))
+                part.plan.shown.push_back({row, column, std::nullopt});
+        }
+        texts.clear();
     }
 }
 
-QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells) const
+template <typename VisitRow>
+void TableModel::plan_in_parts(BulkPlan &plan, int top, qsizetype rows, int first_column, int end_column,
+                               long long keep, const std::atomic<bool> *cancel,
+                               const VisitRow &visit_row) const
+{
+    const int width = std::max(0, end_column - first_column);
+    if (rows <= 0 || width == 0)
+        return;
+    // Split by columns, whose storage each part writes a copy of alone; each part visits its columns a
+    // group at a time, row by row within a group.
+    const size_t parts =
+        std::min(parallel_part_count(size_t(rows) * size_t(width), kPlanCellsPerPart), size_t(width));
+    std::vector<std::unique_ptr<PlanPart>> done(parts);
+    std::atomic<bool> failed{false};
+    const auto stopped = [&] {
+        return failed.load(std::memory_order_relaxed) || (cancel && cancel->load(std::memory_order_relaxed));
+    };
+    for_each_part(parts, [&](size_t p) {
+        try {
+            auto part = std::make_unique<PlanPart>(keep);
+            const int from = first_column + int(qint64(width) * qint64(p) / qint64(parts));
+            const int to = first_column + int(qint64(width) * qint64(p + 1) / qint64(parts));
+            for (int first = from; first < to && !stopped(); first += kColumnGroup) {
+                const int last = std::min(first + kColumnGroup, to);
+                part->group_first = first;
+                for (qsizetype r = 0; r < rows; ++r) {
+                    if (r % kRowsBetweenLooks == 0 && stopped())
+                        break;
+                    visit_row(*part, r, first, last);
+                }
+                plan_group_done(first, last, *part);
+            }
+            done[p] = std::move(part);
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    });
+    if (stopped()) {
+        plan.complete = false;
+        return;
+    }
+    LastChanges last(keep);
+    for (std::unique_ptr<PlanPart> &part : done) {
+        BulkPlan &share = part->plan;
+        plan.columns.insert(plan.columns.end(), std::make_move_iterator(share.columns.begin()),
+                            std::make_move_iterator(share.columns.end()));
+        plan.shown.insert(plan.shown.end(), std::make_move_iterator(share.shown.begin()),
+                          std::make_move_iterator(share.shown.end()));
+        if (part->written.block.bottom >= 0) {
+            plan.written.top = std::min(plan.written.top, top + part->written.block.top);
+            plan.written.left = std::min(plan.written.left, part->written.block.left);
+            plan.written.bottom = std::max(plan.written.bottom, top + part->written.block.bottom);
+            plan.written.right = std::max(plan.written.right, part->written.block.right);
+        }
+        plan.change.changed += share.change.changed;
+        last.add_all(part->last);
+        part.reset(); // its texts go as soon as they are no longer needed
+    }
+    if (keep > 0)
+        plan.change.kept = last.take();
+}
+
+void TableModel::apply_plan(BulkPlan &plan)
+{
+    Q_ASSERT(plan.complete);
+    WriteRollback rollback(*this);
+    for (auto &[column, cells] : plan.columns) {
+        if (can_replace(column))
+            keep_replaced(column, std::move(cells));
+        else // kept as it was already, by the rollback that lives
+            table_->swap_column_cells(column, cells);
+    }
+    for (BulkPlan::ShownText &shown : plan.shown)
+        keep_shown_text(shown.row, shown.column, std::move(shown.text));
+    notify_written(plan.written);
+    rollback.commit();
+}
+
+QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizetype *cells,
+                                          const std::atomic<bool> *cancel) const
 {
     std::vector<CellBlock> inside;
     for (const CellBlock &block : blocks) {
@@ -350,6 +502,8 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
             // The lines of a few rows are made side by side, a column at a time, so that each column's
             // storage is read in runs rather than one cell per row across hundreds of columns.
             for (int top = std::max(low, segment.top); top < std::min(high, segment.end); top += kRowGroup) {
+                if (cancel && cancel->load(std::memory_order_relaxed))
+                    return text;
                 const int height = std::min({kRowGroup, segment.end - top, high - top});
                 for (int r = 0; r < height; ++r) {
                     lines[size_t(r)].resize(0); // keeps its room
@@ -423,11 +577,12 @@ QString TableModel::blocks_clipboard_text(const QList<CellBlock> &blocks, qsizet
     return text;
 }
 
-BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &rows, long long keep)
+BulkPlan TableModel::plan_paste(int top, int left, const ClipboardFields &rows, long long keep,
+                                const std::atomic<bool> *cancel) const
 {
-    BulkChange change;
+    BulkPlan plan;
     if (top < 0 || left < 0)
-        return change;
+        return plan;
     const qsizetype height = std::min<qsizetype>(rows.row_count(), qsizetype(rowCount()) - top);
     const int columns = columnCount();
     // The last column of the table a row's fields reach, plus one.
@@ -438,37 +593,27 @@ BulkChange TableModel::paste_texts(int top, int left, const ClipboardFields &row
         return rows.fields[size_t(rows.row_start(r) + column - left)];
     };
 
-    // The undo entries of the last cells to change, found from the end before anything is written: the
-    // visit below makes no cell's text, so unlike Replace All it has none to hand to LastChanges.
-    for (qsizetype r = height - 1; r >= 0 && change.kept.size() < keep; --r) {
+    // The undo entries of the last cells to change, found from the end before anything is worked out:
+    // the visit below makes no cell's text, so unlike Replace All it has none to hand to LastChanges.
+    for (qsizetype r = height - 1; r >= 0 && plan.change.kept.size() < keep; --r) {
         const int row = file_row(top + int(r));
-        for (int column = row_right(r) - 1; column >= left && change.kept.size() < keep; --column) {
+        for (int column = row_right(r) - 1; column >= left && plan.change.kept.size() < keep; --column) {
             const QStringView text = field(r, column);
             if (!shows_entered_already(row, column, text))
-                change.kept.prepend({row, column, shown_text(row, column), text.toString()});
+                plan.change.kept.prepend({row, column, shown_text(row, column), text.toString()});
         }
     }
 
-    WriteRollback rollback(*this);
-    Bounds written;
-    TextWrites group[kColumnGroup];
-    for (int first = left; first < columns; first += kColumnGroup) {
-        const int last = std::min(first + kColumnGroup, columns);
-        for (qsizetype r = 0; r < height; ++r) {
-            const int row = file_row(top + int(r));
-            const int right = std::min(last, row_right(r));
-            for (int column = first; column < right; ++column) {
-                if (!enter_text(row, column, field(r, column), group[column - first]))
-                    continue;
-                written.add(top + int(r), column);
-                ++change.changed;
-            }
-        }
-        store_texts(first, last, group);
-    }
-    notify_written(written.block);
-    rollback.commit();
-    return change;
+    plan_in_parts(plan, top, height, left, columns, 0, cancel,
+                  [&](PlanPart &part, qsizetype r, int first, int last) {
+                      const int row = file_row(top + int(r));
+                      const int right = std::min(last, row_right(r));
+                      for (int column = first; column < right; ++column) {
+                          if (plan_entry(row, column, field(r, column), part))
+                              part.changes(int(r), column);
+                      }
+                  });
+    return plan;
 }
 
 void TableModel::write_cells(const std::vector<CellWrite> &cells)
@@ -512,50 +657,37 @@ void TableModel::write_cells(const std::vector<CellWrite> &cells)
     rollback.commit();
 }
 
-BulkChange TableModel::rewrite_texts(const std::function<std::optional<QString>(const QString &)> &rewrite,
-                                     long long keep, const std::vector<bool> &skipped)
+BulkPlan TableModel::plan_rewrite(const std::function<std::optional<QString>(const QString &)> &rewrite,
+                                  long long keep, const std::vector<bool> &skipped,
+                                  const std::atomic<bool> *cancel) const
 {
-    BulkChange change;
-    const int rows = rowCount();
+    BulkPlan plan;
     const int columns = columnCount();
-    LastChanges last_changes(keep);
-    WriteRollback rollback(*this);
-    Bounds written;
-    TextWrites group[kColumnGroup];
     // A cell's text is made into one text kept for the whole pass where it follows from the cell's
     // value as ASCII, the usual case, so that reading a cell allocates nothing.
-    QString reused;
-    QString made;
-    const auto text_at = [&](int row, int column) -> const QString & {
+    const auto text_at = [&](PlanPart &part, int row, int column) -> const QString & {
         char buffer[kRealChars];
         const std::optional<std::string_view> quick =
             stored_text(shown_texts_, key(row, column), table_->column_cells(column), row, buffer);
-        if (quick && ascii_into(reused, *quick))
-            return reused;
-        made = shown_text(row, column);
-        return made;
+        if (quick && ascii_into(part.reused, *quick))
+            return part.reused;
+        part.made = shown_text(row, column);
+        return part.made;
     };
-    for (int first = 0; first < columns; first += kColumnGroup) {
-        const int last = std::min(first + kColumnGroup, columns);
-        for (int grid_row = 0; grid_row < rows; ++grid_row) {
-            const int row = file_row(grid_row);
-            for (int column = first; column < last; ++column) {
-                if (size_t(column) < skipped.size() && skipped[size_t(column)])
-                    continue;
-                const QString &text = text_at(row, column);
-                const std::optional<QString> rewritten = rewrite(text);
-                if (!rewritten || *rewritten == text ||
-                    !enter_text(row, column, *rewritten, group[column - first]))
-                    continue;
-                last_changes.add(qint64(grid_row) * columns + column, row, column, text, *rewritten);
-                written.add(grid_row, column);
-                ++change.changed;
-            }
-        }
-        store_texts(first, last, group);
-    }
-    notify_written(written.block);
-    change.kept = last_changes.take();
-    rollback.commit();
-    return change;
+    plan_in_parts(plan, 0, rowCount(), 0, columns, keep, cancel,
+                  [&](PlanPart &part, qsizetype r, int first, int last) {
+                      const int grid_row = int(r);
+                      const int row = file_row(grid_row);
+                      for (int column = first; column < last; ++column) {
+                          if (size_t(column) < skipped.size() && skipped[size_t(column)])
+                              continue;
+                          const QString &text = text_at(part, row, column);
+                          const std::optional<QString> rewritten = rewrite(text);
+                          if (!rewritten || *rewritten == text || !plan_entry(row, column, *rewritten, part))
+                              continue;
+                          part.last.add(qint64(grid_row) * columns + column, row, column, text, *rewritten);
+                          part.changes(grid_row, column);
+                      }
+                  });
+    return plan;
 }
