@@ -1,7 +1,8 @@
 // Operations on many cells at once: the clipboard text of a selection, a paste, a rewrite of every
 // cell, the cells arithmetic computed. Each writes the cells directly and raises one dataChanged (the
 // arithmetic one per column), so a whole table costs one pass over its cells and not a round of
-// notifications per cell.
+// notifications per cell. A paste and a rewrite are first worked out as a plan, on as many threads as
+// their size warrants, each over its own columns, and the plan is then written at once.
 
 #include "table_model.h"
 
