@@ -235,8 +235,7 @@ std::optional<qsizetype> EditorWindow::_write_planned_cells(
     TableModel *model = grid_model();
     if (!model)
         return 0;
-    UndoStack &history = undo_stack();
-    const long long keep = std::max<long long>(history.max_size, 0);
+    const long long keep = std::max<long long>(undo_stack().max_size, 0);
     std::optional<BulkPlan> planned;
     if (long_expected) {
         // Worked out while the window paints: the table is only read until the plan is written below.
@@ -253,17 +252,11 @@ std::optional<qsizetype> EditorWindow::_write_planned_cells(
     } else if (!_guarded(title, [&] { planned = plan(*model, keep, nullptr); })) {
         return 0;
     }
-    // The model writes the cells itself; its one notification must not reach change tracking, which
-    // would record every cell of the block again.
-    const TrackingPause pause(_tracking_changes);
-    qsizetype changed = 0;
-    _hold_window_for(title, label, false, [&] {
-        TableModel::WriteRollback rollback(*model);
-        model->apply_plan(*planned);
-        _record_history(history, std::move(planned->change.kept), rollback);
-        changed = planned->change.changed;
+    // Writing the plan only swaps columns in: quick, so no dialog.
+    return _write_grid_cells(title, label, false, [&](TableModel &written, long long) {
+        written.apply_plan(*planned);
+        return std::move(planned->change);
     });
-    return changed;
 }
 
 void EditorWindow::on_item_changed(const QModelIndex &top_left, const QModelIndex &bottom_right)
