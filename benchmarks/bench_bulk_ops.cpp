@@ -105,7 +105,7 @@ void BM_FloorPasteAllRead(benchmark::State &state)
     const QString text = clipboard_block(int(state.range(0)), int(state.range(1)), true);
     for (auto _ : state) {
         const ClipboardFields fields = read_clipboard_fields(text);
-        benchmark::DoNotOptimize(fields.fields.data());
+        benchmark::DoNotOptimize(fields.ends.data());
     }
 }
 

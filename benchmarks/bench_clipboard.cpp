@@ -46,35 +46,44 @@ struct GridOf {
     TableModel model;
 };
 
-// What Paste reads the clipboard's text into before it writes a cell: views of its fields, row by row.
+// What Paste reads the clipboard's text into before it writes a cell: where each field ends, row by row.
 void BM_ReadClipboardFields(benchmark::State &state)
 {
     const QString &text = block_text(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         const ClipboardFields fields = read_clipboard_fields(text);
-        benchmark::DoNotOptimize(fields.fields.data());
+        benchmark::DoNotOptimize(fields.ends.data());
     }
     set_bytes_processed(state, text.size());
 }
 
-// Floor: a view of every field, found at tabs and line feeds, with no look at quotes or CR.
-void BM_FloorViewsOfFields(benchmark::State &state)
+// Floor: where every field ends (4 bytes each, as Paste keeps them), found at tabs and line feeds with no
+// look at quotes or CR, in as many parts cut at line feeds on as many threads as Paste reads them.
+void BM_FloorEndsOfFieldsAllCores(benchmark::State &state)
 {
     const QString &text = block_text(int(state.range(0)), int(state.range(1)));
+    const size_t parts = parallel_part_count(size_t(text.size()), size_t(1) << 20);
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    std::vector<qsizetype> cuts(parts + 1, text.size());
+    cuts[0] = 0;
+    for (size_t p = 1; p < parts; ++p)
+        cuts[p] = text.indexOf(u'\n', text.size() * qsizetype(p) / qsizetype(parts)) + 1;
     for (auto _ : state) {
-        std::vector<QStringView> fields;
-        fields.reserve(size_t(state.range(0) + 1) * size_t(state.range(1)));
-        const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
-        const char16_t *end = p + text.size();
-        const char16_t *start = p;
-        for (; p < end; ++p) {
-            if (*p == u'\t' || *p == u'\n') {
-                fields.emplace_back(start, p - start);
-                start = p + 1;
+        std::vector<std::vector<quint32>> ends(parts);
+        for_each_part(parts, [&](size_t p) {
+            std::vector<quint32> &part = ends[p];
+            part.reserve(size_t(cuts[p + 1] - cuts[p]));
+            const char16_t *row = begin + cuts[p];
+            for (const char16_t *at = row; at < begin + cuts[p + 1]; ++at) {
+                if (*at == u'\t' || *at == u'\n')
+                    part.push_back(quint32(at - row));
+                if (*at == u'\n')
+                    row = at + 1;
             }
-        }
-        benchmark::DoNotOptimize(fields.data());
+        });
+        benchmark::DoNotOptimize(ends.data());
     }
+    state.counters["threads"] = double(parts);
     set_bytes_processed(state, text.size());
 }
 
@@ -120,6 +129,6 @@ void block_sizes(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(BM_ReadClipboardFields)->Apply(block_sizes);
-BENCHMARK(BM_FloorViewsOfFields)->Apply(block_sizes);
+BENCHMARK(BM_FloorEndsOfFieldsAllCores)->Apply(block_sizes);
 BENCHMARK(BM_BlocksClipboardText)->Apply(block_sizes);
 BENCHMARK(BM_FloorWriteCopiedCharacters)->Apply(block_sizes);

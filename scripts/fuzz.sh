@@ -10,7 +10,7 @@ build_dir="${BUILD_DIR:-$root/build-fuzz}"
 EXTRA_PACKAGES="clang libclang-rt-dev" "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORVANE_FUZZ=ON -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF
-targets=(fuzz_table_file fuzz_json_stores fuzz_condition)
+targets=(fuzz_table_file fuzz_json_stores fuzz_condition fuzz_clipboard)
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"

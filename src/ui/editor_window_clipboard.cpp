@@ -151,7 +151,10 @@ void EditorWindow::paste_selection()
     TableModel *model = grid_model();
     if (text.isEmpty() || !anchor.isValid() || !model)
         return;
-    const ClipboardFields block = read_clipboard_fields(text);
+    // Reading a huge clipboard text can run out of memory: that is told, and nothing is pasted.
+    ClipboardFields block;
+    if (!_guarded(u"Pasting"_s, [&] { block = read_clipboard_fields(text); }))
+        return;
     if (block.unstorable) {
         const UnstorableField &field = *block.unstorable;
         prompter().warn(u"Paste"_s,
@@ -198,20 +201,18 @@ ClipboardFields EditorWindow::_spread_over_shown_columns(const ClipboardFields &
     // Each hidden column gets its cell's own text, which the paste leaves alone, so the next field goes
     // to the next column in sight.
     ClipboardFields spread;
-    spread.fields.reserve(block.fields.size());
+    spread.copied = true;
     const int columns = grid_model()->columnCount();
     const qsizetype height = std::min<qsizetype>(block.row_count(), grid_model()->rowCount() - top);
     for (qsizetype r = 0; r < height; ++r) {
         qsizetype next = block.row_start(r);
         for (int col = left; col < columns && next < block.row_end(r); ++col) {
-            if (grid_column_shown(col)) {
-                spread.fields.push_back(block.fields[size_t(next++)]);
-            } else {
-                spread.unquoted.push_back(grid_text(int(top + r), col).value_or(QString()));
-                spread.fields.push_back(spread.unquoted.back());
-            }
+            if (grid_column_shown(col))
+                spread.add_field(block.field(r, next++));
+            else
+                spread.add_field(grid_text(int(top + r), col).value_or(QString()));
         }
-        spread.row_ends.push_back(qsizetype(spread.fields.size()));
+        spread.end_row();
     }
     return spread;
 }

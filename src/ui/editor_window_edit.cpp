@@ -160,7 +160,7 @@ QString EditorWindow::grid_clipboard_text(const QList<CellBlock> &blocks, qsizet
 
 qsizetype EditorWindow::paste_grid_texts(int top, int left, const ClipboardFields &rows)
 {
-    const qsizetype cells = qsizetype(rows.fields.size());
+    const qsizetype cells = rows.field_count();
     return _write_planned_cells(
                u"Pasting"_s, u"Pasting %1 cells…"_s.arg(cells), _expect_long(cells, kPasteNsPerCell),
                [&](const TableModel &model, long long keep, const std::atomic<bool> *cancel) {

@@ -79,7 +79,7 @@ void TestClipboardText::reading()
         for (qsizetype r = 0; r < fields.row_count(); ++r) {
             QStringList row;
             for (qsizetype f = fields.row_start(r); f < fields.row_end(r); ++f)
-                row.append(fields.fields[size_t(f)].toString());
+                row.append(fields.field(r, f).toString());
             in_parts.append(row);
         }
         QCOMPARE(in_parts, rows);
@@ -106,9 +106,11 @@ void TestClipboardText::reading_in_parts_alike()
             for (const size_t parts : {2, 3, 7}) {
                 const ClipboardFields cut = read_clipboard_fields(text, parts);
                 QCOMPARE(cut.row_ends, whole.row_ends);
-                QCOMPARE(cut.fields.size(), whole.fields.size());
-                for (size_t f = 0; f < whole.fields.size(); ++f)
-                    QVERIFY2(cut.fields[f] == whole.fields[f], text.toUtf8().toPercentEncoding().constData());
+                for (qsizetype r = 0; r < whole.row_count(); ++r) {
+                    for (qsizetype f = whole.row_start(r); f < whole.row_end(r); ++f)
+                        QVERIFY2(cut.field(r, f) == whole.field(r, f),
+                                 text.toUtf8().toPercentEncoding().constData());
+                }
             }
         }
     }
@@ -192,7 +194,7 @@ void TestClipboardText::copied_cells_read_back()
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QCOMPARE(fields.row_end(r) - fields.row_start(r), rows[r].size());
         for (qsizetype c = 0; c < rows[r].size(); ++c)
-            QCOMPARE(fields.fields[size_t(fields.row_start(r) + c)].toString(), rows[r][c]);
+            QCOMPARE(fields.field(r, fields.row_start(r) + c).toString(), rows[r][c]);
     }
 }
 
@@ -223,7 +225,7 @@ void TestClipboardText::raw_text_as_it_stands()
     const ClipboardBlock block = read_clipboard_text(text);
     QCOMPARE(block.rows, rows);
     QVERIFY(!block.unstorable);
-    QVERIFY(read_clipboard_fields(text).unquoted.empty());
+    QVERIFY(!read_clipboard_fields(text).copied);
 }
 
 void TestClipboardText::unstorable_field_named_data()

@@ -5,6 +5,8 @@
 #include "parallel_parts.h"
 
 #include <algorithm>
+#include <climits>
+#include <stdexcept>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,34 @@ QString clipboard_text_of(const QList<QStringList> &rows)
     return text;
 }
 
+namespace {
+
+/** A field's end counted from its row's start; a row of over 4 Gi characters cannot be read. */
+quint32 end_in_row(qsizetype end)
+{
+    if (end > qsizetype(UINT32_MAX))
+        throw std::length_error("a clipboard line is longer than 4 Gi characters");
+    return quint32(end);
+}
+
+} // namespace
+
+void ClipboardFields::add_field(QStringView field)
+{
+    if (row_texts.size() == row_ends.size())
+        row_texts.push_back(copy.size());
+    copy.append(field);
+    ends.push_back(end_in_row(copy.size() - row_texts.back()));
+    copy.append(u'\t');
+}
+
+void ClipboardFields::end_row()
+{
+    if (row_texts.size() == row_ends.size())
+        row_texts.push_back(copied ? copy.size() : read_text.size());
+    row_ends.push_back(qsizetype(ends.size()));
+}
+
 qsizetype ClipboardFields::width() const
 {
     qsizetype widest = 0;
@@ -147,6 +177,7 @@ ClipboardFields read_unquoted_fields(QStringView text, size_t parts)
         fields[p] = tabs + rows[p];
     });
     ClipboardFields read;
+    read.read_text = text;
     qsizetype all_rows = 0;
     qsizetype all_fields = 0;
     std::vector<qsizetype> first_row(parts);
@@ -157,22 +188,22 @@ ClipboardFields read_unquoted_fields(QStringView text, size_t parts)
         all_rows += rows[p];
         all_fields += fields[p];
     }
-    read.fields.reserve(size_t(all_fields));
-    read.row_ends.reserve(size_t(all_rows));
-    prepare_to_fill(read.fields.data(), read.fields.capacity() * sizeof(QStringView));
-    prepare_to_fill(read.row_ends.data(), read.row_ends.capacity() * sizeof(qsizetype));
-    read.fields.resize(size_t(all_fields));
+    read.ends.reserve(size_t(all_fields));
+    prepare_to_fill(read.ends.data(), read.ends.capacity() * sizeof(quint32));
+    read.ends.resize(size_t(all_fields));
     read.row_ends.resize(size_t(all_rows));
+    read.row_texts.resize(size_t(all_rows));
     for_each_part(parts, [&](size_t p) {
         qsizetype at = starts[p];
         qsizetype field = first_field[p];
         qsizetype row = first_row[p];
         for (qsizetype r = 0; r < rows[p]; ++r) {
+            const qsizetype row_text = at;
+            read.row_texts[size_t(row)] = row_text;
             while (true) {
-                const qsizetype start = at;
                 while (at < text.size() && !ends_field(text[at]))
                     ++at;
-                read.fields[size_t(field++)] = text.sliced(start, at - start);
+                read.ends[size_t(field++)] = end_in_row(at - row_text);
                 if (at < text.size() && text[at] == u'\t') {
                     ++at;
                     continue;
@@ -198,6 +229,7 @@ ClipboardFields read_clipboard_fields(QStringView text, size_t parts)
     if (parts > 1 && !text.contains(u'"'))
         return read_unquoted_fields(text, parts);
     ClipboardFields read;
+    read.read_text = text;
     // Room for as many fields and rows as the text has separators, so that a big paste fills its lists
     // once instead of copying them into ever larger ones.
     qsizetype tabs = 0;
@@ -206,30 +238,42 @@ ClipboardFields read_clipboard_fields(QStringView text, size_t parts)
         tabs += c == u'\t';
         line_breaks += c == u'\n' || c == u'\r';
     }
-    read.fields.reserve(size_t(tabs + line_breaks + 1));
+    read.ends.reserve(size_t(tabs + line_breaks + 1));
     read.row_ends.reserve(size_t(line_breaks + 1));
-    prepare_to_fill(read.fields.data(), read.fields.capacity() * sizeof(QStringView));
-    prepare_to_fill(read.row_ends.data(), read.row_ends.capacity() * sizeof(qsizetype));
+    read.row_texts.reserve(size_t(line_breaks + 1));
+    prepare_to_fill(read.ends.data(), read.ends.capacity() * sizeof(quint32));
     qsizetype at = 0;
     while (true) {
+        if (read.row_texts.size() == read.row_ends.size() && !read.copied)
+            read.row_texts.push_back(at);
         if (auto quoted = quoted_field(text, at)) {
             if (!read.unstorable && holds_line_structure(quoted->first))
-                read.unstorable = UnstorableField{
-                    int(read.row_count()),
-                    int(qsizetype(read.fields.size()) - read.row_start(read.row_count())), quoted->first};
-            read.fields.push_back(read.unquoted.emplace_back(std::move(quoted->first)));
+                read.unstorable = UnstorableField{int(read.row_count()),
+                                                  int(read.field_count() - read.row_start(read.row_count())),
+                                                  quoted->first};
+            // From the first field read from its quoted form on, the fields are views of a copy, which
+            // holds the text before it as it stands.
+            if (!read.copied) {
+                read.copy.reserve(text.size());
+                read.copy.append(text.first(at));
+                read.copied = true;
+            }
+            read.add_field(quoted->first);
             at = quoted->second;
         } else {
             const qsizetype start = at;
             while (at < text.size() && !ends_field(text[at]))
                 ++at;
-            read.fields.push_back(text.sliced(start, at - start));
+            if (read.copied)
+                read.add_field(text.sliced(start, at - start));
+            else
+                read.ends.push_back(end_in_row(at - read.row_texts.back()));
         }
         if (at < text.size() && text[at] == u'\t') {
             ++at;
             continue;
         }
-        read.row_ends.push_back(qsizetype(read.fields.size()));
+        read.end_row();
         if (at == text.size())
             break;
         // A line break: CR LF, a lone CR or LF.
@@ -250,7 +294,7 @@ ClipboardBlock read_clipboard_text(QStringView text)
         QStringList row;
         row.reserve(read.row_end(r) - read.row_start(r));
         for (qsizetype f = read.row_start(r); f < read.row_end(r); ++f)
-            row.append(read.fields[size_t(f)].toString());
+            row.append(read.field(r, f).toString());
         block.rows.append(row);
     }
     return block;

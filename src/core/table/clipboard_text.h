@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -33,25 +32,48 @@ struct ClipboardBlock {
 };
 
 /**
- * A clipboard text read into fields that are views of it, or of `unquoted` for fields read from their
- * quoted form: a block of any size read without a string per field. Valid while the text read lives.
+ * A clipboard text read into rows of fields, each field a view of the text read or, once a field had to be
+ * read from its quoted form, of a copy of the text with such fields unquoted. A field takes 4 bytes, so a
+ * block of any size is read without a string, or even a view, per field. Valid while the text read lives.
  */
 struct ClipboardFields {
-    /** Every row's fields, row after row. */
-    std::vector<QStringView> fields;
-    /** For each row, the position in `fields` after its last field. */
+    /** The text read; the fields are views of it unless `copied`. */
+    QStringView read_text;
+    /** Whether the fields are views of `copy` instead of `read_text`. */
+    bool copied = false;
+    /** The fields' text once copied: each row's fields one after the other, a tab after each. */
+    QString copy;
+    /**
+     * Where each field ends, counted from the start of its row's text. A field starts where its row's text
+     * does, or one past the end of the field before it in its row (the tab between them).
+     */
+    std::vector<quint32> ends;
+    /** For each row, the position in `ends` after its last field. */
     std::vector<qsizetype> row_ends;
-    /** The texts of quoted fields, without their quotes; a deque, so the views into them stay valid. */
-    std::deque<QString> unquoted;
+    /** Where each row's text starts in text(). */
+    std::vector<qsizetype> row_texts;
     /** As in ClipboardBlock. */
     std::optional<UnstorableField> unstorable;
 
+    QStringView text() const { return copied ? QStringView(copy) : read_text; }
     qsizetype row_count() const { return qsizetype(row_ends.size()); }
-    /** The position in `fields` of row `row`'s first field. */
+    qsizetype field_count() const { return qsizetype(ends.size()); }
+    /** The position in the list of fields of row `row`'s first field. */
     qsizetype row_start(qsizetype row) const { return row == 0 ? 0 : row_ends[size_t(row - 1)]; }
     qsizetype row_end(qsizetype row) const { return row_ends[size_t(row)]; }
+    /** Field `i` of the list, which lies in row `row`. */
+    QStringView field(qsizetype row, qsizetype i) const
+    {
+        const qsizetype begin = i == row_start(row) ? 0 : qsizetype(ends[size_t(i - 1)]) + 1;
+        return text().sliced(row_texts[size_t(row)] + begin, qsizetype(ends[size_t(i)]) - begin);
+    }
     /** The number of fields of the longest row. */
     qsizetype width() const;
+
+    /** Adds `field` to the copy as the next field of the row being built (`copied` must be set). */
+    void add_field(QStringView field);
+    /** Ends the row being built. */
+    void end_row();
 };
 
 /**

@@ -591,7 +591,7 @@ BulkPlan TableModel::plan_paste(int top, int left, const ClipboardFields &rows, 
         return int(std::min<qsizetype>(columns, left + rows.row_end(r) - rows.row_start(r)));
     };
     const auto field = [&](qsizetype r, int column) {
-        return rows.fields[size_t(rows.row_start(r) + column - left)];
+        return rows.field(r, rows.row_start(r) + column - left);
     };
 
     // The undo entries of the last cells to change, found from the end before anything is worked out:
