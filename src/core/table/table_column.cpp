@@ -437,10 +437,19 @@ void TableColumn::rebuild_texts(const TextWrites &cells)
 TableColumn TableColumn::with_texts(const TextWrites &cells) const
 {
     Q_ASSERT(kind_ == ColumnKind::Text);
+    // Room for all the text at once: the buffer's, but the cells written over, the side table's and the
+    // texts written. Growing as it fills would copy the buffer and leave it room to spare.
+    size_t replaced = 0;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const qsizetype row = cells.row(i);
+        replaced += ends_[size_t(row)] - (row == 0 ? 0 : ends_[size_t(row) - 1]);
+    }
     std::string bytes;
-    bytes.reserve(bytes_.size());
+    bytes.reserve(bytes_.size() - replaced + side_text_bytes_ + cells.utf8_size());
+    prepare_to_fill(bytes.data(), bytes.capacity());
     std::vector<quint32> ends;
     ends.reserve(size_t(size_));
+    prepare_to_fill(ends.data(), ends.capacity() * sizeof(quint32));
     std::vector<quint64> missing = missing_;
     std::map<qsizetype, CellValue> others;
     auto other = others_.begin();
