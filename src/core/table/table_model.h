@@ -277,7 +277,7 @@ private:
     bool shows_already(int row, int column, QStringView text, const Entered &entered) const;
     /** Makes the cell show `text` apart from its value's text; with none, the text of its value. */
     void keep_shown_text(int row, int column, std::optional<QString> text);
-    /** One thread's share of a plan: a run of columns, visited a group of them at a time. */
+    /** One thread's share of a plan: the groups of columns it took, visited one at a time. */
     struct PlanPart;
     /**
      * Works out entering `text` into the cell unless it shows it already, and says whether it does. A

@@ -358,10 +358,14 @@ void TableModel::plan_in_parts(BulkPlan &plan, int top, qsizetype rows, int firs
     const int width = std::max(0, end_column - first_column);
     if (rows <= 0 || width == 0)
         return;
-    // Split by columns, whose storage each part writes a copy of alone; each part visits its columns a
-    // group at a time, row by row within a group.
+    // Split by columns, whose storage each part writes a copy of alone. The columns are handed out a
+    // group at a time, each part taking the next group once it is done with one, so that the parts end
+    // together however the columns' costs differ; a part visits a group row by row.
     const size_t parts =
         std::min(parallel_part_count(size_t(rows) * size_t(width), kPlanCellsPerPart), size_t(width));
+    const int group = parts > 1 ? std::clamp(width / int(parts * 4), 1, kColumnGroup) : kColumnGroup;
+    const int groups = (width + group - 1) / group;
+    std::atomic<int> next_group{0};
     std::vector<std::unique_ptr<PlanPart>> done(parts);
     std::atomic<bool> failed{false};
     const auto stopped = [&] {
@@ -370,10 +374,9 @@ void TableModel::plan_in_parts(BulkPlan &plan, int top, qsizetype rows, int firs
     for_each_part(parts, [&](size_t p) {
         try {
             auto part = std::make_unique<PlanPart>(keep);
-            const int from = first_column + int(qint64(width) * qint64(p) / qint64(parts));
-            const int to = first_column + int(qint64(width) * qint64(p + 1) / qint64(parts));
-            for (int first = from; first < to && !stopped(); first += kColumnGroup) {
-                const int last = std::min(first + kColumnGroup, to);
+            for (int g = next_group++; g < groups && !stopped(); g = next_group++) {
+                const int first = first_column + g * group;
+                const int last = std::min(first + group, end_column);
                 part->group_first = first;
                 for (qsizetype r = 0; r < rows; ++r) {
                     if (r % kRowsBetweenLooks == 0 && stopped())
@@ -393,22 +396,22 @@ void TableModel::plan_in_parts(BulkPlan &plan, int top, qsizetype rows, int firs
         return;
     }
     LastChanges last(keep);
+    Bounds written;
     for (std::unique_ptr<PlanPart> &part : done) {
         BulkPlan &share = part->plan;
         plan.columns.insert(plan.columns.end(), std::make_move_iterator(share.columns.begin()),
                             std::make_move_iterator(share.columns.end()));
         plan.shown.insert(plan.shown.end(), std::make_move_iterator(share.shown.begin()),
                           std::make_move_iterator(share.shown.end()));
-        if (part->written.block.bottom >= 0) {
-            plan.written.top = std::min(plan.written.top, top + part->written.block.top);
-            plan.written.left = std::min(plan.written.left, part->written.block.left);
-            plan.written.bottom = std::max(plan.written.bottom, top + part->written.block.bottom);
-            plan.written.right = std::max(plan.written.right, part->written.block.right);
+        if (const CellBlock &block = part->written.block; block.bottom >= 0) {
+            written.add(top + block.top, block.left);
+            written.add(top + block.bottom, block.right);
         }
         plan.change.changed += share.change.changed;
         last.add_all(part->last);
         part.reset(); // its texts go as soon as they are no longer needed
     }
+    plan.written = written.block;
     if (keep > 0)
         plan.change.kept = last.take();
 }
