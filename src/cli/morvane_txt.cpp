@@ -10,11 +10,18 @@
 //                                    the file row numbers a filtered and sorted view shows
 //   morvane-txt diff OLD NEW [--key NAME] [--normalized] [--json]
 //                                    one line per difference between two tables (diff_command.cpp)
+//   morvane-txt check FILE|FOLDER... [--json]
+//                                    one line per problem of the tables (check_command.cpp)
+//   morvane-txt find TEXT FILE|FOLDER... [--whole] [--case] [--replace NEW [--write]]
+//                                    one line per cell showing TEXT, or per change replacing it makes;
+//                                    --write saves each changed file as the editor does (find_command.cpp)
 
+#include "check_command.h"
 #include "command_line_help.h"
 #include "console.h"
 #include "diff_command.h"
 #include "file_parser.h"
+#include "find_command.h"
 #include "json_text.h"
 #include "output_stream.h"
 #include "rows_command.h"
@@ -269,7 +276,18 @@ const QString kCommands =
     "  diff OLD NEW [--key NAME] [--normalized] [--json]\n"
     "                            one line per difference between two tables, rows by\n"
     "                            position or by the key column; exit status 0 when\n"
-    "                            equal, 1 when not, 2 when they cannot be compared"_s;
+    "                            equal, 1 when not, 2 when they cannot be compared\n"
+    "  check FILE|FOLDER... [--json]\n"
+    "                            one line per problem of the tables (a folder's table\n"
+    "                            files and its subfolders'): values outside the value\n"
+    "                            lists of ./specs, repeats in the first column, texts a\n"
+    "                            save refuses; exit status 0 when there is none, 1 when\n"
+    "                            there are, 2 when a file cannot be read\n"
+    "  find TEXT FILE|FOLDER... [--whole] [--case] [--replace NEW [--write]]\n"
+    "                            one line per cell showing TEXT, or per change replacing\n"
+    "                            it with NEW makes; --write saves each changed file as\n"
+    "                            the editor does; exit status 0 when found, 1 when not,\n"
+    "                            2 on an error"_s;
 
 // The program's arguments as texts. They are UTF-8, as the application's own arguments() reads them too,
 // but a leading U+FEFF is kept: a column name or a condition may start with it as a table's texts may.
@@ -284,8 +302,8 @@ QStringList arguments_of(int argc, const char *const *argv)
 
 // ---- failures
 
-// The exit status of a command that fails: diff says 2 for a comparison it could not make, since its 1
-// means that the tables differ; the other commands say 1.
+// The exit status of a command that fails: diff, check and find say 2, since their 1 means that the
+// tables differ, have problems or hold no match; the other commands say 1.
 int failure_status = 1;
 
 const char *const kNoMemory = "there is not enough memory to finish the command";
@@ -348,9 +366,10 @@ int main(int argc, char *argv[])
     parser.addOptions({request, selection, out});
     const RowsOptions rows_options(parser);
     const DiffOptions diff_options(parser);
-    const QCommandLineOption json({json_option_name}, u"rows, diff: print the result as JSON."_s);
+    const FindOptions find_options(parser);
+    const QCommandLineOption json({json_option_name}, u"rows, diff, check: print the result as JSON."_s);
     parser.addOption(json);
-    parser.addPositionalArgument(u"command"_s, u"info, normalize, math, rows or diff."_s);
+    parser.addPositionalArgument(u"command"_s, u"info, normalize, math, rows, diff, check or find."_s);
     parser.addPositionalArgument(u"arguments"_s, u"The command's files."_s, u"FILE [OUT]"_s);
 
     auto usage = [&parser](const QString &error) {
@@ -379,6 +398,8 @@ int main(int argc, char *argv[])
         const QString misfit =
             args.isEmpty() ? u"A command is missing."_s : u"The command's arguments do not fit it."_s;
         const bool diff_options_set = diff_options.any_set(parser);
+        if (find_options.any_set(parser) && (args.isEmpty() || args[0] != u"find"))
+            return usage(misfit); // no other command takes them
         if (args.size() == 2 && args[0] == u"rows" && !math_options && !diff_options_set) {
             if (const std::optional<int> status = run_rows_command(parser, rows_options, args[1]))
                 return *status;
@@ -386,7 +407,8 @@ int main(int argc, char *argv[])
         }
         if (rows_options.any_set(parser))
             return usage(misfit); // no other command takes them
-        if (parser.isSet(json) && (args.isEmpty() || (args[0] != u"rows" && args[0] != u"diff")))
+        if (parser.isSet(json) &&
+            (args.isEmpty() || (args[0] != u"rows" && args[0] != u"diff" && args[0] != u"check")))
             return usage(misfit);
         if (args.size() == 2 && args[0] == u"info" && !math_options && !diff_options_set)
             return info(args[1]);
@@ -395,6 +417,15 @@ int main(int argc, char *argv[])
         if (args.size() == 3 && args[0] == u"diff" && !math_options && diff_options.fit(parser)) {
             failure_status = 2;
             return run_diff(args[1], args[2], parser, diff_options);
+        }
+        if (args.size() >= 2 && args[0] == u"check" && !math_options && !diff_options_set) {
+            failure_status = 2;
+            return run_check(args.mid(1), parser.isSet(json));
+        }
+        if (args.size() >= 3 && args[0] == u"find" && !math_options && !diff_options_set &&
+            find_options.fit(parser)) {
+            failure_status = 2;
+            return run_find(args[1], args.mid(2), parser, find_options);
         }
         if (args.size() == 2 && args[0] == u"math" && !diff_options_set &&
             parser.isSet(request) != parser.isSet(selection) && parser.values(request).size() <= 1 &&

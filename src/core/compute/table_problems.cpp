@@ -89,7 +89,7 @@ void check_column(const TableData &table, qsizetype c, const ColumnCheck &check,
             if (!added) {
                 const QString text = cell.text ? *cell.text : text_from_utf8(utf8);
                 out.push_back({row, c, ProblemKind::RepeatedValue,
-                               u"%1 is already in row %2"_s.arg(quoted_text(text)).arg(first->second + 1)});
+                               quoted_text(text) + u" is already in row "_s + QString::number(first->second + 1)});
             }
         }
         if (!plain_ascii(utf8)) {

@@ -115,6 +115,19 @@ FilesSearch search_table_files(const QStringList &files, const TableSearch &sear
 /** The bound on a file's size search_table_files takes from the machine's memory for `threads` readers. */
 qint64 largest_readable_file(size_t threads);
 
+/** A table file as the editor reads it, or why it could not be read, the reason naming the file. */
+struct TableFileRead {
+    std::optional<ReadTable> read;
+    QString failure; // empty also when `cancel` stopped the read
+};
+
+/**
+ * Reads the table file at `path` as the editor opens it, without printing: on `parts` threads (0 for one
+ * per core), refusing a file larger than `largest_file` bytes (0 for the bound of one reader).
+ */
+TableFileRead read_table_file(const QString &path, size_t parts = 0, qint64 largest_file = 0,
+                              const CancelFlag *cancel = nullptr);
+
 // ---- replacing
 
 /** A change a replace makes: the cell's shown text before and after. */

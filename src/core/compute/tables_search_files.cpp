@@ -136,45 +136,6 @@ struct FileOutcome {
     std::optional<QString> failure;
 };
 
-FileOutcome search_file(const QString &path, const TableSearch &search, qint64 largest,
-                        const CancelFlag *cancel)
-{
-    FileOutcome outcome;
-    struct stat status;
-    if (file_ops().stat(QFile::encodeName(path), &status) == 0 && qint64(status.st_size) > largest) {
-        outcome.reached = true;
-        outcome.failure = u"%1 is too large for memory: %2 bytes, more than the %3 one reader may take"_s.arg(
-            path, QString::number(qint64(status.st_size)), QString::number(largest));
-        return outcome;
-    }
-    ParseResult parsed;
-    {
-        const FileBytes file = read_file_bytes(path);
-        if (!file.bytes) {
-            outcome.reached = true;
-            outcome.failure = file.error;
-            return outcome;
-        }
-        // One thread per file: the other cores read other files.
-        parsed = parse_table_bytes(*file.bytes, cancel, ReadCells::Values, 1);
-    }
-    if (!parsed.table) {
-        if (parsed.error != CANCELLED_ERROR) {
-            outcome.reached = true;
-            outcome.failure = u"%1 is not a table: %2"_s.arg(path, parsed.error);
-        }
-        return outcome;
-    }
-    const TableData &table = parsed.table->table;
-    std::vector<CellMatch> matches = find_in_table(table, search, {}, cancel);
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        return outcome;
-    outcome.reached = true;
-    if (!matches.empty())
-        outcome.found = FileMatches{path, table.columns(), std::move(matches)};
-    return outcome;
-}
-
 // The reason the exception being handled gives for a file.
 QString failure_of_current_exception(const QString &path)
 {
@@ -187,6 +148,28 @@ QString failure_of_current_exception(const QString &path)
     } catch (...) {
     }
     return u"%1: an unexpected error stopped reading it"_s.arg(path);
+}
+
+FileOutcome search_file(const QString &path, const TableSearch &search, qint64 largest,
+                        const CancelFlag *cancel)
+{
+    FileOutcome outcome;
+    // One thread per file: the other cores read other files.
+    const TableFileRead file = read_table_file(path, 1, largest, cancel);
+    if (!file.read) {
+        outcome.reached = !file.failure.isEmpty();
+        if (outcome.reached)
+            outcome.failure = file.failure;
+        return outcome;
+    }
+    const TableData &table = file.read->table;
+    std::vector<CellMatch> matches = find_in_table(table, search, {}, cancel);
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return outcome;
+    outcome.reached = true;
+    if (!matches.empty())
+        outcome.found = FileMatches{path, table.columns(), std::move(matches)};
+    return outcome;
 }
 
 // The memory the system could give the process now, in bytes; 0 when it cannot tell.
@@ -209,6 +192,34 @@ qint64 available_memory()
 bool is_table_file_name(const QString &name)
 {
     return name.endsWith(u".txt"_s, Qt::CaseInsensitive);
+}
+
+TableFileRead read_table_file(const QString &path, size_t parts, qint64 largest_file,
+                              const CancelFlag *cancel)
+{
+    const qint64 largest = largest_file > 0 ? largest_file : largest_readable_file(1);
+    struct stat status;
+    if (file_ops().stat(QFile::encodeName(path), &status) == 0 && qint64(status.st_size) > largest) {
+        return {std::nullopt,
+                u"%1 is too large for memory: %2 bytes, more than the %3 one reader may take"_s.arg(
+                    path, QString::number(qint64(status.st_size)), QString::number(largest))};
+    }
+    ParseResult parsed;
+    try {
+        {
+            const FileBytes file = read_file_bytes(path);
+            if (!file.bytes)
+                return {std::nullopt, file.error};
+            parsed = parse_table_bytes(*file.bytes, cancel, ReadCells::Values, parts);
+        }
+    } catch (...) {
+        return {std::nullopt, failure_of_current_exception(path)};
+    }
+    if (!parsed.table)
+        return {std::nullopt, parsed.error == CANCELLED_ERROR
+                                  ? QString()
+                                  : u"%1 is not a table: %2"_s.arg(path, parsed.error)};
+    return {std::move(parsed.table), {}};
 }
 
 TableFiles collect_table_files(const QStringList &paths)
