@@ -300,14 +300,55 @@ void TestTablesSearch::folder_search_equals_each_table_searched()
     ScratchDir scratch;
     QVERIFY(QDir(scratch.path()).mkpath(u"locked"_s));
     scratch.write(u"locked/hidden_from_us.txt"_s, "Name\r\nImp\r\n");
-    const QStringList words{u"Imp"_s, u"imp lord"_s, u"07"_s, u"1.50"_s, u"Rat"_s, u"\u00C9pic"_s, u"IMP"_s};
-    for (int f = 0; f < 24; ++f) {
-        QByteArray bytes = "Name\tLevel\tNote\r\n";
-        const int rows = int(random.bounded(200));
+    // Each column draws its fields from one pool, so that columns of every kind are read.
+    const std::vector<QStringList> pools{
+        {u"7"_s, u"07"_s, u"+7"_s, u"-0"_s, u" 12 "_s, u"123"_s},
+        {u"18446744073709551615"_s, u"9223372036854775808"_s, u"5"_s},
+        {u"2.5"_s, u"1.50"_s, u"1e-7"_s, u"1e19"_s, u"2"_s, u"-0.0"_s, u"1e400"_s, u"0.1"_s, u"77.0"_s},
+        {u"True"_s, u"FALSE"_s, u"true"_s},
+        {u"Imp"_s, u"imp lord"_s, u"IMP"_s, u"007x"_s, u"2.0"_s, u" a"_s, u"\u00C9pic"_s, u"\u00E9t\u00E9"_s,
+         u""_s, u"017"_s, u"ma\u00EFs"_s},
+        {u"Imp"_s, u"7"_s, u"2.5"_s, u"True"_s, u""_s},
+    };
+    const QStringList line_ends{u"\r\n"_s, u"\n"_s, u"\r"_s};
+    for (int f = 0; f < 40; ++f) {
+        const int columns = 1 + int(random.bounded(6));
+        std::vector<int> pool_of;
+        QStringList names;
+        for (int c = 0; c < columns; ++c) {
+            pool_of.push_back(int(random.bounded(int(pools.size()))));
+            names.append(u"c%1"_s.arg(c));
+        }
+        const QString line_end = line_ends[random.bounded(int(line_ends.size()))];
+        QString text = names.join(u'\t') + line_end;
+        const int rows = int(random.bounded(150));
         for (int r = 0; r < rows; ++r) {
-            bytes += words[random.bounded(int(words.size()))].toUtf8() + '\t' +
-                     QByteArray::number(random.bounded(20)) + '\t' +
-                     words[random.bounded(int(words.size()))].toUtf8() + "\r\n";
+            if (random.bounded(20) == 0)
+                text += line_end; // a blank line
+            const int fields =
+                random.bounded(15) == 0 ? 1 + int(random.bounded(columns)) : columns; // short lines
+            QStringList line;
+            for (int c = 0; c < fields; ++c) {
+                const QStringList &pool = pools[size_t(pool_of[size_t(c)])];
+                line.append(pool[random.bounded(int(pool.size()))]);
+            }
+            text += line.join(u'\t') + line_end;
+        }
+        // UTF-8 with or without a byte order mark, windows-1252, or latin-1 (a byte windows-1252 lacks).
+        QByteArray bytes;
+        switch (random.bounded(4)) {
+        case 0:
+            bytes = text.toUtf8();
+            break;
+        case 1:
+            bytes = "\xEF\xBB\xBF" + text.toUtf8();
+            break;
+        case 2:
+            bytes = text.toLatin1();
+            break;
+        default:
+            bytes = (text + u"\u0081"_s + line_end).toLatin1();
+            break;
         }
         scratch.write(u"t%1.txt"_s.arg(f, 2, 10, QChar(u'0')), bytes);
     }
@@ -323,13 +364,16 @@ void TestTablesSearch::folder_search_equals_each_table_searched()
     }
     QCOMPARE(described(files.skipped, scratch.path()),
              QStringList{u"ROOT/locked|cannot list the folder ROOT/locked: Permission denied|failed"_s});
-    QCOMPARE(files.files.size(), 24);
+    QCOMPARE(files.files.size(), 40);
 
-    for (const TableSearch &search : {TableSearch{u"imp"_s}, TableSearch{u"IMP"_s, true, true},
-                                      TableSearch{u"7"_s, false, false}, TableSearch{u"\u00E9"_s}}) {
+    for (const TableSearch &search :
+         {TableSearch{u"imp"_s}, TableSearch{u"IMP"_s, true, true}, TableSearch{u"7"_s},
+          TableSearch{u"\u00E9"_s}, TableSearch{u"1"_s, true}, TableSearch{u"e"_s}, TableSearch{u"inf"_s},
+          TableSearch{u"0"_s}, TableSearch{u"ma\u00CF"_s},
+          TableSearch{u"18446744073709551615"_s, true, true}}) {
         const FilesSearch result = search_table_files(files.files, search, {2, 0});
         QVERIFY(result.skipped.empty());
-        QCOMPARE(result.searched, 24);
+        QCOMPARE(result.searched, 40);
         std::vector<FileMatches> expected;
         for (const QString &path : std::as_const(files.files)) {
             CapturedLines quiet;

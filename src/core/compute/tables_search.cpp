@@ -7,6 +7,7 @@
 
 #include "tables_search.h"
 
+#include "file_parser_shown.h"
 #include "shown_cells.h"
 #include "table_problems.h"
 #include "text_search.h"
@@ -205,6 +206,29 @@ std::vector<CellMatch> find_in_table(const TableData &table, const TableSearch &
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
     return found;
+}
+
+std::optional<FileMatches> find_in_table_bytes(const QByteArray &bytes, const TableSearch &search,
+                                               QString *error, const CancelFlag *cancel)
+{
+    const Matcher matcher(search);
+    std::vector<CellMatch> found;
+    // Number and truth-value cells show digits only where a search could match.
+    const ShownFieldsRead read = read_shown_fields(
+        bytes, cancel,
+        [&](ColumnKind kind) {
+            return !matcher.empty() && (kind == ColumnKind::Text || matcher.may_match_numbers());
+        },
+        [&](qsizetype row, qsizetype column, std::string_view utf8) {
+            if (matcher.matches_utf8(utf8, false))
+                found.push_back({row, column, text_from_utf8(utf8)});
+        });
+    if (!read.read) {
+        if (error)
+            *error = read.error;
+        return std::nullopt;
+    }
+    return FileMatches{{}, read.columns, std::move(found)};
 }
 
 QString replaced_text(const QString &text, const TableSearch &search, const QString &replacement)

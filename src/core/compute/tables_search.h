@@ -44,6 +44,21 @@ struct CellMatch {
 std::vector<CellMatch> find_in_table(const TableData &table, const TableSearch &search,
                                      const ShownTexts &shown = {}, const CancelFlag *cancel = nullptr);
 
+/** The matches of one searched table file, with its column names. */
+struct FileMatches {
+    QString path;
+    QStringList columns;
+    std::vector<CellMatch> matches;
+};
+
+/**
+ * The matches in the table whose file holds `bytes`, exactly those find_in_table finds in the table
+ * parse_table_bytes reads from them, found on this thread without storing that table. The column names
+ * are the reader's; no value when the bytes are no table (`error` says why) or `cancel` stopped it.
+ */
+std::optional<FileMatches> find_in_table_bytes(const QByteArray &bytes, const TableSearch &search,
+                                               QString *error = nullptr, const CancelFlag *cancel = nullptr);
+
 // ---- the table files of folders
 
 /**
@@ -74,13 +89,6 @@ bool is_table_file_name(const QString &name);
  * file operations of file_ops.h.
  */
 TableFiles collect_table_files(const QStringList &paths);
-
-/** The matches of one searched table file, with its column names. */
-struct FileMatches {
-    QString path;
-    QStringList columns;
-    std::vector<CellMatch> matches;
-};
 
 /** Called with the number of files done and of all files; from the searching threads, one call at a time. */
 using SearchProgress = std::function<void(qsizetype done, qsizetype total)>;

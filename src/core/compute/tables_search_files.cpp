@@ -150,25 +150,37 @@ QString failure_of_current_exception(const QString &path)
     return u"%1: an unexpected error stopped reading it"_s.arg(path);
 }
 
+// The bytes of the file at `path`, unless it is larger than `largest`; the reason otherwise.
+FileBytes read_bytes_within(const QString &path, qint64 largest)
+{
+    struct stat status;
+    if (file_ops().stat(QFile::encodeName(path), &status) == 0 && qint64(status.st_size) > largest) {
+        return {std::nullopt,
+                u"%1 is too large for memory: %2 bytes, more than the %3 one reader may take"_s.arg(
+                    path, QString::number(qint64(status.st_size)), QString::number(largest))};
+    }
+    return read_file_bytes(path);
+}
+
 FileOutcome search_file(const QString &path, const TableSearch &search, qint64 largest,
                         const CancelFlag *cancel)
 {
     FileOutcome outcome;
-    // One thread per file: the other cores read other files.
-    const TableFileRead file = read_table_file(path, 1, largest, cancel);
-    if (!file.read) {
-        outcome.reached = !file.failure.isEmpty();
-        if (outcome.reached)
-            outcome.failure = file.failure;
+    const FileBytes file = read_bytes_within(path, largest);
+    if (!file.bytes) {
+        outcome.reached = true;
+        outcome.failure = file.error;
         return outcome;
     }
-    const TableData &table = file.read->table;
-    std::vector<CellMatch> matches = find_in_table(table, search, {}, cancel);
+    QString error;
+    std::optional<FileMatches> found = find_in_table_bytes(*file.bytes, search, &error, cancel);
     if (cancel && cancel->load(std::memory_order_relaxed))
         return outcome;
     outcome.reached = true;
-    if (!matches.empty())
-        outcome.found = FileMatches{path, table.columns(), std::move(matches)};
+    if (!found)
+        outcome.failure = u"%1 is not a table: %2"_s.arg(path, error);
+    else if (!found->matches.empty())
+        outcome.found = FileMatches{path, std::move(found->columns), std::move(found->matches)};
     return outcome;
 }
 
@@ -198,16 +210,10 @@ TableFileRead read_table_file(const QString &path, size_t parts, qint64 largest_
                               const CancelFlag *cancel)
 {
     const qint64 largest = largest_file > 0 ? largest_file : largest_readable_file(1);
-    struct stat status;
-    if (file_ops().stat(QFile::encodeName(path), &status) == 0 && qint64(status.st_size) > largest) {
-        return {std::nullopt,
-                u"%1 is too large for memory: %2 bytes, more than the %3 one reader may take"_s.arg(
-                    path, QString::number(qint64(status.st_size)), QString::number(largest))};
-    }
     ParseResult parsed;
     try {
         {
-            const FileBytes file = read_file_bytes(path);
+            const FileBytes file = read_bytes_within(path, largest);
             if (!file.bytes)
                 return {std::nullopt, file.error};
             parsed = parse_table_bytes(*file.bytes, cancel, ReadCells::Values, parts);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading one run of whole lines of a table file: a large file is cut into such runs at line ends,
-// each read on its own thread, and the runs' columns joined in file order. Used by the reader only.
+// each read on its own thread, and the runs' columns joined in file order. Used by the readers only: the
+// reader of tables and that of shown fields (file_parser_shown.cpp).
 
 #include "file_parser.h"
 #include "table_column.h"
@@ -11,6 +12,26 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+/** The file's bytes in the encoding they decode in; a UTF-8 byte order mark is not part of the text. */
+struct Source {
+    std::string_view bytes;
+    TableEncoding encoding;
+};
+
+/** The encoding the bytes decode in, trying windows-1252, UTF-8 and latin-1 in that order. */
+Source source_of(const QByteArray &bytes);
+
+/** The first line that is not blank, the text after it, and its line number. */
+struct HeaderLine {
+    std::string_view line;
+    std::string_view rest;
+    qsizetype line_number = 0;
+};
+std::optional<HeaderLine> header_line(std::string_view text);
+
+/** The names the reader gives the columns of a header line's fields. */
+QStringList column_names(const std::vector<std::string_view> &fields, TableEncoding encoding);
 
 /** What the fields of one column seen so far allow it to be. */
 struct KindEvidence {

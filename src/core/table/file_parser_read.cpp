@@ -33,11 +33,7 @@ struct ParseOutcome {
     std::optional<qsizetype> rewritten_cells = std::nullopt;
 };
 
-// The file's bytes in the encoding they decode in; a UTF-8 byte order mark is not part of the text.
-struct Source {
-    std::string_view bytes;
-    TableEncoding encoding;
-};
+} // namespace
 
 // Empty names become "Unnamed: {i}"; a repeated name gets the next free ".1", ".2", … suffix, skipping
 // suffixed names that stand elsewhere in the header line.
@@ -76,6 +72,8 @@ QStringList column_names(const std::vector<std::string_view> &fields, TableEncod
     return names;
 }
 
+namespace {
+
 // Files smaller than this are read by one thread: starting another would cost more than it saves.
 constexpr size_t MIN_CHUNK_BYTES = size_t(1) << 20;
 
@@ -84,12 +82,7 @@ constexpr size_t MIN_CHUNK_BYTES = size_t(1) << 20;
 // them, is not read as several sets of columns taking many times the memory of its text.
 constexpr size_t MIN_CHUNK_BYTES_PER_COLUMN = 256;
 
-// The first line that is not blank, the text after it, and its line number.
-struct HeaderLine {
-    std::string_view line;
-    std::string_view rest;
-    qsizetype line_number = 0;
-};
+} // namespace
 
 std::optional<HeaderLine> header_line(std::string_view text)
 {
@@ -105,6 +98,8 @@ std::optional<HeaderLine> header_line(std::string_view text)
     });
     return header;
 }
+
+namespace {
 
 // Cuts `text` into at most `count` runs of whole lines, each but the last ending just after a line break
 // (LF, CR LF or a lone CR), so that no line and no CR LF pair is split.
@@ -217,7 +212,8 @@ ParseOutcome parse_source(const Source &source, const CancelFlag *cancel, ReadCe
     return {TableData(names, std::move(values), rows), TableData(names, std::move(texts), rows), {}};
 }
 
-// The encoding the bytes decode in, trying windows-1252, UTF-8 and latin-1 in that order.
+} // namespace
+
 Source source_of(const QByteArray &bytes)
 {
     const std::string_view all(bytes.constData(), size_t(bytes.size()));
@@ -227,8 +223,6 @@ Source source_of(const QByteArray &bytes)
         return {bytes.startsWith("\xEF\xBB\xBF") ? all.substr(3) : all, TableEncoding::Utf8};
     return {all, TableEncoding::Latin1};
 }
-
-} // namespace
 
 QString encoding_name(TableEncoding encoding)
 {
