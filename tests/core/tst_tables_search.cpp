@@ -5,6 +5,7 @@
 // would refuse marked before anything is written.
 
 #include "fault_injector.h"
+#include "table_model.h"
 #include "tables_search.h"
 #include "test_support.h"
 #include "text_search.h"
@@ -26,6 +27,7 @@ private slots:
     void find_data();
     void find();
     void random_tables_against_cell_by_cell();
+    void edited_grid_as_the_window_finds();
     void folder_files();
     void passed_over_data();
     void passed_over();
@@ -192,6 +194,29 @@ void TestTablesSearch::random_tables_against_cell_by_cell()
             }
         }
         QCOMPARE(find_in_table(table, search, shown), expected);
+    }
+}
+
+// A grid with edits: the texts the model shows apart from its cells' values are searched, as the window's
+// Find reads each cell's shown text.
+void TestTablesSearch::edited_grid_as_the_window_finds()
+{
+    TableModel model(std::make_shared<TableData>(table_of(kItems)));
+    QVERIFY(model.set_shown_text(0, 2, u"itm7"_s));  // typed into a column of whole numbers
+    QVERIFY(model.set_shown_text(1, 0, u"07"_s));    // a number's text kept as typed
+    QVERIFY(model.set_shown_text(2, 1, QString()));  // emptied
+    QVERIFY(model.set_shown_text(1, 3, u"Itm 2"_s)); // a text in a column of reals
+    for (const TableSearch &search : {TableSearch{u"itm"_s}, TableSearch{u"7"_s}, TableSearch{u"07"_s, true},
+                                      TableSearch{u"knife"_s}, TableSearch{u"1e-05"_s}}) {
+        std::vector<CellMatch> expected;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QString shown = model.data(model.index(r, c)).toString();
+                if (cell_matches(shown, search))
+                    expected.push_back({r, c, shown});
+            }
+        }
+        QCOMPARE(find_in_table(*model.table(), search, model.shown_text_overrides()), expected);
     }
 }
 
