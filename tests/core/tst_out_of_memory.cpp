@@ -123,6 +123,8 @@ void TestOutOfMemory::every_command_fails_cleanly_when_memory_runs_out_data()
     QTest::newRow("rows") << QStringList{u"rows"_s, u"OLD.txt"_s, u"--sort"_s, u"c1:desc"_s, u"--json"_s}
                           << 1;
     QTest::newRow("diff") << QStringList{u"diff"_s, u"--json"_s, u"OLD.txt"_s, u"NEW.txt"_s} << 2;
+    QTest::newRow("check") << QStringList{u"check"_s, u"OLD.txt"_s, u"--json"_s} << 2;
+    QTest::newRow("find") << QStringList{u"find"_s, u"itm5"_s, u"OLD.txt"_s, u"NEW.txt"_s} << 2;
 }
 
 // Under limits from far too tight to ample, each run either succeeds with exactly what an unlimited run

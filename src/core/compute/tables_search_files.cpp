@@ -134,6 +134,7 @@ struct FileOutcome {
     bool reached = false;
     std::optional<FileMatches> found;
     std::optional<QString> failure;
+    bool out_of_memory = false; // failed, and memory ran out even for saying why
 };
 
 // The reason the exception being handled gives for a file.
@@ -262,6 +263,7 @@ FilesSearch search_table_files(const QStringList &files, const TableSearch &sear
     std::atomic<size_t> next{0};
     std::mutex progress_mutex;
     qsizetype done = 0;
+    // Nothing a file does leaves its thread: each failure becomes that file's reason.
     for_each_part(threads, [&](size_t) {
         for (size_t i = next++; i < total; i = next++) {
             if (cancel && cancel->load(std::memory_order_relaxed))
@@ -272,7 +274,11 @@ FilesSearch search_table_files(const QStringList &files, const TableSearch &sear
             } catch (...) {
                 outcome.found.reset();
                 outcome.reached = true;
-                outcome.failure = failure_of_current_exception(files[qsizetype(i)]);
+                try {
+                    outcome.failure = failure_of_current_exception(files[qsizetype(i)]);
+                } catch (...) {
+                    outcome.out_of_memory = true; // the reason is made on the caller's thread
+                }
             }
             if (!outcome.reached || !progress)
                 continue;
@@ -292,6 +298,8 @@ FilesSearch search_table_files(const QStringList &files, const TableSearch &sear
             result.cancelled = true;
             continue;
         }
+        if (outcome.out_of_memory)
+            outcome.failure = u"there is not enough memory to read %1"_s.arg(files[qsizetype(i)]);
         if (outcome.failure) {
             result.skipped.push_back({files[qsizetype(i)], std::move(*outcome.failure)});
             continue;
