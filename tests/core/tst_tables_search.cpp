@@ -26,6 +26,8 @@ class TestTablesSearch : public QObject {
 private slots:
     void find_data();
     void find();
+    void ranges_data();
+    void ranges();
     void random_tables_against_cell_by_cell();
     void edited_grid_as_the_window_finds();
     void folder_files();
@@ -135,6 +137,37 @@ void TestTablesSearch::find()
     const TableSearch search{text, whole_cell, case_sensitive};
     const TableData table = table_of(file);
     QCOMPARE(described(find_in_table(table, search)), expected);
+}
+
+void TestTablesSearch::ranges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TableSearch>("search");
+    QTest::addColumn<QString>("marked"); // each range in []
+
+    QTest::newRow("part, every occurrence")
+        << u"Imp of imps"_s << TableSearch{u"IMP"_s} << u"[Imp] of [imp]s"_s;
+    QTest::newRow("part, exact case")
+        << u"Imp of imps"_s << TableSearch{u"imp"_s, false, true} << u"Imp of [imp]s"_s;
+    QTest::newRow("outside ASCII") << u"\u00C9p\u00E9e"_s << TableSearch{u"\u00E9"_s}
+                                   << u"[\u00C9]p[\u00E9]e"_s;
+    QTest::newRow("whole cell") << u"Imp Lord"_s << TableSearch{u"imp lord"_s, true} << u"[Imp Lord]"_s;
+    QTest::newRow("whole cell, no match") << u"Imp Lord"_s << TableSearch{u"imp"_s, true} << u"Imp Lord"_s;
+}
+
+void TestTablesSearch::ranges()
+{
+    QFETCH(QString, text);
+    QFETCH(TableSearch, search);
+    QFETCH(QString, marked);
+
+    QString out = text;
+    const auto ranges = match_ranges(text, search);
+    for (auto it = ranges.crbegin(); it != ranges.crend(); ++it) {
+        out.insert(it->second, u']');
+        out.insert(it->first, u'[');
+    }
+    QCOMPARE(out, marked);
 }
 
 // Random tables of every kind of column and texts shown in place of cells', searched through the fast

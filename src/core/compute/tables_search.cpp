@@ -170,6 +170,14 @@ bool cell_matches(const QString &shown, const TableSearch &search)
     return Matcher(search).matches(shown);
 }
 
+QList<std::pair<qsizetype, qsizetype>> match_ranges(const QString &shown, const TableSearch &search)
+{
+    if (search.whole_cell)
+        return cell_matches(shown, search) ? QList<std::pair<qsizetype, qsizetype>>{{0, shown.size()}}
+                                           : QList<std::pair<qsizetype, qsizetype>>{};
+    return occurrence_ranges(shown, search.text, search.case_sensitive);
+}
+
 std::vector<CellMatch> find_in_table(const TableData &table, const TableSearch &search,
                                      const ShownTexts &shown, const CancelFlag *cancel)
 {

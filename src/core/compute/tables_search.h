@@ -8,11 +8,13 @@
 #include "file_parser.h"
 #include "table_data.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /**
@@ -27,6 +29,12 @@ struct TableSearch {
 
 /** Whether a cell showing `shown` matches `search`. */
 bool cell_matches(const QString &shown, const TableSearch &search);
+
+/**
+ * Where `search` matches in the text of a matching cell, for marking it: (start, end) positions, left to
+ * right; the whole text for a whole-cell search.
+ */
+QList<std::pair<qsizetype, qsizetype>> match_ranges(const QString &shown, const TableSearch &search);
 
 /** A matching cell: its file row and column (from 0) and the text the grid shows in it. */
 struct CellMatch {

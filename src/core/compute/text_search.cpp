@@ -149,6 +149,12 @@ bool text_contains(const QString &text, const QString &search, bool case_sensiti
     return !occurrences(text, search, case_sensitive, true).isEmpty();
 }
 
+QList<std::pair<qsizetype, qsizetype>> occurrence_ranges(const QString &text, const QString &search,
+                                                         bool case_sensitive)
+{
+    return occurrences(text, search, case_sensitive, false);
+}
+
 QString replace_occurrences(const QString &text, const QString &search, const QString &replacement,
                             bool case_sensitive)
 {
