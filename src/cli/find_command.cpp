@@ -39,31 +39,42 @@ void put_changes(OutputStream &out, const FileReplacement &plan)
     }
 }
 
-void report_failure(const QString &reason)
-{
-    write_stderr_line(u"An error occurred: "_s + reason);
-}
+// The reasons files failed, printed once everything else is done, so that a failed run's standard error
+// ends with its error lines, after the lines of the saves that went well.
+class Failures {
+public:
+    void add(const QString &reason) { reasons_.append(reason); }
+    bool any() const { return !reasons_.isEmpty(); }
+    void print() const
+    {
+        for (const QString &reason : reasons_)
+            write_stderr_line(u"An error occurred: "_s + reason);
+    }
+
+private:
+    QStringList reasons_;
+};
 
 // Reads the file at `path` again, finds the matches and saves the replaced texts with a backup, as the
-// editor's Save does. Prints the changes; false when the file could not be read, written or backed up.
-bool replace_in_file(OutputStream &out, const QString &path, const TableSearch &search,
-                     const QString &replacement)
+// editor's Save does. Prints the changes; a file that could not be read, written or backed up fails.
+void replace_in_file(OutputStream &out, const QString &path, const TableSearch &search,
+                     const QString &replacement, Failures &failures)
 {
     const TableFileRead file = read_table_file(path);
     if (!file.read) {
-        report_failure(file.failure);
-        return false;
+        failures.add(file.failure);
+        return;
     }
     const TableData &table = file.read->table;
     const FileMatches found{path, table.columns(), find_in_table(table, search)};
     const FileReplacement plan = plan_replacement(found, search, replacement);
     put_changes(out, plan);
     if (plan.refusal) {
-        report_failure(path + u" is left as it was: "_s + *plan.refusal);
-        return false;
+        failures.add(path + u" is left as it was: "_s + *plan.refusal);
+        return;
     }
     if (plan.changes.empty())
-        return true;
+        return;
     QString backup_failure;
     const auto back_up = [&]() -> QString {
         std::optional<QString> backup = backup_holding_current_content(path);
@@ -71,14 +82,16 @@ bool replace_in_file(OutputStream &out, const QString &path, const TableSearch &
             backup = create_backup(path, {}, &backup_failure);
         return backup.value_or(QString());
     };
-    if (!save_shown_table(table, shown_texts_of(plan.changes), path, back_up))
-        return false; // the writer printed why, and the file is as it was
-    if (!backup_failure.isEmpty()) {
-        report_failure(u"%1 was saved, but no backup of its previous content could be made: %2"_s.arg(
-            path, backup_failure));
-        return false;
+    QString save_failure;
+    if (!save_shown_table(table, shown_texts_of(plan.changes), path, back_up, &save_failure)) {
+        // The file is as it was.
+        failures.add(u"%1 could not be saved: %2"_s.arg(path, save_failure));
+        return;
     }
-    return true;
+    if (!backup_failure.isEmpty()) {
+        failures.add(u"%1 was saved, but no backup of its previous content could be made: %2"_s.arg(
+            path, backup_failure));
+    }
 }
 
 } // namespace
@@ -106,19 +119,15 @@ int run_find(const QString &text, const QStringList &paths, const QCommandLinePa
              const FindOptions &options)
 {
     const TableSearch search{text, parser.isSet(options.whole), parser.isSet(options.exact_case)};
-    bool failed = false;
+    Failures failures;
     const TableFiles files = collect_table_files(paths);
     for (const SkippedFile &skipped : files.skipped) {
-        if (skipped.failed) {
-            report_failure(skipped.reason);
-            failed = true;
-        }
+        if (skipped.failed)
+            failures.add(skipped.reason);
     }
     const FilesSearch result = search_table_files(files.files, search);
-    for (const SkippedFile &skipped : result.skipped) {
-        report_failure(skipped.reason);
-        failed = true;
-    }
+    for (const SkippedFile &skipped : result.skipped)
+        failures.add(skipped.reason);
 
     OutputStream out;
     bool found = false;
@@ -133,21 +142,20 @@ int run_find(const QString &text, const QStringList &paths, const QCommandLinePa
         for (const FileMatches &file : result.found) {
             found = true;
             if (parser.isSet(options.write)) {
-                if (!replace_in_file(out, file.path, search, replacement))
-                    failed = true;
+                replace_in_file(out, file.path, search, replacement, failures);
                 continue;
             }
             const FileReplacement plan = plan_replacement(file, search, replacement);
             put_changes(out, plan);
-            if (plan.refusal) {
-                report_failure(file.path + u" cannot take the changes: "_s + *plan.refusal);
-                failed = true;
-            }
+            if (plan.refusal)
+                failures.add(file.path + u" cannot take the changes: "_s + *plan.refusal);
         }
     }
-    if (!out.finish()) {
-        report_failure(u"the matches could not be written"_s);
+    const bool written = out.finish();
+    failures.print();
+    if (!written) {
+        write_stderr_line(u"An error occurred: the matches could not be written"_s);
         return 2;
     }
-    return failed ? 2 : found ? 0 : 1;
+    return failures.any() ? 2 : found ? 0 : 1;
 }

@@ -312,11 +312,11 @@ void TestCliCheckFind::refused_file_is_left_as_it_was()
     QCOMPARE(QString::fromUtf8(run.out), u"mod/a.txt:1:Name:\"Imp Ł\" → \"Orc Ł\"\n"
                                          "mod/b.txt:1:Name:\"Imp\" → \"Orc\"\n"
                                          "mod/b.txt:2:Name:\"Imp Lord\" → \"Orc Lord\"\n"_s);
-    QVERIFY2(
-        QString::fromUtf8(run.err).contains(
-            u"An error occurred: mod/a.txt is left as it was: the character 'Ł' (U+0141) in row 1, column "
-            u"\"Name\" cannot be encoded in windows-1252"_s),
-        run.err.constData());
+    // The saves' own lines come first: a failed run ends with its error line.
+    QCOMPARE(error_lines(run).last(),
+             u"An error occurred: mod/a.txt is left as it was: the character 'Ł' (U+0141) in row 1, column "
+             u"\"Name\" cannot be encoded in windows-1252"_s);
+    QVERIFY(error_lines(run).contains(u"File saved successfully to mod/b.txt"_s));
     QCOMPARE(read_bytes(u"mod/a.txt"_s), refused);
     QCOMPARE(read_bytes(u"mod/b.txt"_s), QByteArray("Name\tLoot\r\nOrc\titm1\r\nOrc Lord\titm12\r\n"));
     const QStringList entries = dir_entries(u"mod"_s);
