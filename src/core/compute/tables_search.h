@@ -71,8 +71,9 @@ std::optional<FileMatches> find_in_table_bytes(const QByteArray &bytes, const Ta
 
 /**
  * A file or folder passed over, and why. `failed` marks one that may hold tables left unsearched (it
- * could not be read, listed, or is no table); a file that is not a table file by its name, a hidden one,
- * and a second name of a file or folder already taken are passed over without failing.
+ * could not be opened, read or listed, is no table or too large); a file that is not a table file by its
+ * name, a second name of a file or folder already taken, and a symbolic link loop are passed over
+ * without failing.
  */
 struct SkippedFile {
     QString path;
@@ -92,9 +93,9 @@ bool is_table_file_name(const QString &name);
 /**
  * The table files named by `paths`: a file as it is, whatever its name; a folder's table files, in the
  * order of their names, and those of its subfolders after them, recursively. Hidden entries (names
- * starting with ".") are passed over. A folder or file reached again under another name (a symbolic
- * link) is taken once; a link back into a folder being listed is a link loop. Listing goes through the
- * file operations of file_ops.h.
+ * starting with ".", such as a repository's own folder) are left out without being listed. A folder or
+ * file reached again under another name (a symbolic link) is taken once; a link back into a folder being
+ * listed is a link loop, not followed. Listing goes through the file operations of file_ops.h.
  */
 TableFiles collect_table_files(const QStringList &paths);
 
