@@ -270,6 +270,9 @@ void TestTablesSearch::folder_files()
     QVERIFY(QFile::link(scratch.file(u"nowhere.txt"_s), scratch.file(u"dangling.txt"_s)));
     QVERIFY(QFile::link(root, scratch.file(u"sub/deeper/up"_s)));
     QVERIFY(QFile::link(scratch.file(u"sub"_s), scratch.file(u"sub_again"_s)));
+    // Two links leading to each other: a loop in place of a table, and one in place of some other file.
+    QVERIFY(QFile::link(scratch.file(u"round.txt"_s), scratch.file(u"round.md"_s)));
+    QVERIFY(QFile::link(scratch.file(u"round.md"_s), scratch.file(u"round.txt"_s)));
 
     const TableFiles files = collect_table_files({root});
     QCOMPARE(relative(files.files, root),
@@ -279,6 +282,8 @@ void TestTablesSearch::folder_files()
         (QStringList{u"ROOT/dangling.txt|cannot open ROOT/dangling.txt: No such file or directory|failed"_s,
                      u"ROOT/link_to_a.txt|the same file as ROOT/a.txt|passed"_s,
                      u"ROOT/notes.json|not a table file (.txt)|passed"_s,
+                     u"ROOT/round.md|cannot open ROOT/round.md: Too many levels of symbolic links|passed"_s,
+                     u"ROOT/round.txt|cannot open ROOT/round.txt: Too many levels of symbolic links|failed"_s,
                      u"ROOT/sub/deeper/up|a symbolic link loop back to ROOT|passed"_s,
                      u"ROOT/sub_again|the same folder as ROOT/sub|passed"_s}));
 

@@ -46,8 +46,7 @@ public:
         struct stat status;
         if (file_ops().stat(QFile::encodeName(path), &status) != 0) {
             const int error = errno;
-            result.skipped.push_back(
-                {path, u"cannot open %1: %2"_s.arg(path, error_text(error)), error != ELOOP});
+            result.skipped.push_back({path, u"cannot open %1: %2"_s.arg(path, error_text(error))});
             return;
         }
         if (S_ISDIR(status.st_mode))
@@ -104,10 +103,10 @@ private:
             struct stat entry_status;
             if (file_ops().stat(QFile::encodeName(entry), &entry_status) != 0) {
                 const int error = errno;
-                // A link that leads nowhere matters only where a table was to be.
+                // A link that leads nowhere, or round in a loop, fails only where a table was to be.
                 if (table_name || error == ELOOP)
                     result.skipped.push_back(
-                        {entry, u"cannot open %1: %2"_s.arg(entry, error_text(error)), error != ELOOP});
+                        {entry, u"cannot open %1: %2"_s.arg(entry, error_text(error)), table_name});
                 continue;
             }
             if (S_ISDIR(entry_status.st_mode))
