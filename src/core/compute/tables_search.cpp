@@ -124,6 +124,10 @@ public:
                                  ((folded >= '0' && folded <= '9') ||
                                   std::string_view("-.einf").find(char(folded)) != std::string_view::npos);
         });
+        // Without letters an ASCII search's case is no matter: an ASCII text is compared byte for byte.
+        without_letters_ = folded_ascii_ && std::none_of(folded_.begin(), folded_.end(), [](char c) {
+                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                           });
     }
 
     bool empty() const { return search_.text.isEmpty(); }
@@ -148,6 +152,8 @@ public:
         if (!search_.case_sensitive && (ascii || is_ascii(utf8))) {
             if (!folded_ascii_)
                 return false;
+            if (without_letters_)
+                return search_.whole_cell ? utf8 == folded_ : utf8.find(folded_) != std::string_view::npos;
             return search_.whole_cell ? ascii_equal_folded(utf8, folded_)
                                       : ascii_contains_folded(utf8, folded_);
         }
@@ -160,6 +166,7 @@ private:
     bool utf8_exact_ = true;
     std::string folded_; // the search's folding, when folded_ascii_
     bool folded_ascii_ = true;
+    bool without_letters_ = false;
     bool may_match_numbers_ = true;
 };
 
