@@ -38,6 +38,24 @@ void StructuralEdits::Places::remove(qsizetype at, qsizetype n)
     count -= n;
 }
 
+void StructuralEdits::Places::restore(qsizetype at, qsizetype place)
+{
+    if (at < 0 || at >= count)
+        return;
+    spell_out();
+    (*places)[size_t(at)] = place;
+}
+
+void StructuralEdits::restore_row(qsizetype row, qsizetype file_row)
+{
+    rows_.restore(row, file_row);
+}
+
+void StructuralEdits::restore_column(qsizetype column, qsizetype file_column)
+{
+    columns_.restore(column, file_column);
+}
+
 void StructuralEdits::insert_rows(qsizetype at, qsizetype count)
 {
     rows_.insert(at, count);
@@ -139,12 +157,32 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
         }
     }
     for (qsizetype f = 0; f < file_columns; ++f) {
-        if (!file_column_kept[size_t(f)])
-            changes.push_back({SaveChange::ColumnDeleted, -1, file_texts.column_name(f), {}, {}});
+        if (file_column_kept[size_t(f)])
+            continue;
+        // Put back, it stands before the first saved column that comes after it in the file.
+        qsizetype at = 0;
+        while (at < saved.columns.size() &&
+               (file_column_of[size_t(at)] < 0 || file_column_of[size_t(at)] < f))
+            ++at;
+        QStringList texts;
+        texts.reserve(saved.rows);
+        for (qsizetype r = 0; r < saved.rows; ++r) {
+            const qsizetype file_row = edits.file_row(r);
+            texts.append(file_row >= 0 && file_row < file_rows ? text_of(file_texts.cell(file_row, f))
+                                                               : QString());
+        }
+        SaveChange change{SaveChange::ColumnDeleted, -1, file_texts.column_name(f), {}, {}};
+        change.file_column = f;
+        change.restore_at = at;
+        change.restored_texts = std::move(texts);
+        changes.push_back(std::move(change));
     }
     for (qsizetype c = 0; c < saved.columns.size(); ++c) {
-        if (file_column_of[size_t(c)] < 0)
-            changes.push_back({SaveChange::ColumnInserted, -1, saved.columns[c], {}, {}});
+        if (file_column_of[size_t(c)] < 0) {
+            SaveChange change{SaveChange::ColumnInserted, -1, saved.columns[c], {}, {}};
+            change.saved_column = c;
+            changes.push_back(std::move(change));
+        }
     }
 
     // Whether a cell's saved text is its file cell's; `shown` tells whether the grid shows a text of
@@ -186,10 +224,20 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
     });
 
     qsizetype next_file_row = 0;
-    const auto deleted_rows_until = [&](qsizetype end) {
-        for (; next_file_row < end; ++next_file_row)
-            changes.push_back(
-                {SaveChange::RowDeleted, next_file_row, {}, file_line(file_texts, next_file_row), {}});
+    // Deleted file rows stand before saved row `at` once put back.
+    const auto deleted_rows_until = [&](qsizetype end, qsizetype at) {
+        for (; next_file_row < end; ++next_file_row) {
+            SaveChange change{
+                SaveChange::RowDeleted, next_file_row, {}, file_line(file_texts, next_file_row), {}};
+            change.restore_at = at;
+            change.restored_texts.reserve(saved.columns.size());
+            for (qsizetype c = 0; c < saved.columns.size(); ++c) {
+                const qsizetype fc = file_column_of[size_t(c)];
+                change.restored_texts.append(fc >= 0 ? text_of(file_texts.cell(next_file_row, fc))
+                                                     : QString());
+            }
+            changes.push_back(std::move(change));
+        }
     };
     const auto from_file = [&](qsizetype r) {
         const qsizetype f = edits.file_row(r);
@@ -205,12 +253,12 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             if (r > run_end) {
                 for (run_end = r; run_end < saved.rows && from_file(run_end) < 0;)
                     ++run_end;
-                deleted_rows_until(run_end < saved.rows ? from_file(run_end) : file_rows);
+                deleted_rows_until(run_end < saved.rows ? from_file(run_end) : file_rows, r);
             }
             changes.push_back({SaveChange::RowInserted, r, {}, {}, saved_line(saved, r)});
             continue;
         }
-        deleted_rows_until(f);
+        deleted_rows_until(f, r);
         next_file_row = f + 1;
         if (!differs[size_t(r)])
             continue;
@@ -223,9 +271,9 @@ std::vector<SaveChange> save_changes(const TableData &file_values, const TableDa
             const QString *file_text = std::get_if<QString>(&file_cell);
             const bool by_rule = cell_text(file_values.cell(f, fc)) == text;
             changes.push_back({by_rule ? SaveChange::Rule : SaveChange::Edited, f, saved.columns[c],
-                               file_text ? *file_text : text_of(file_cell), text, r});
+                               file_text ? *file_text : text_of(file_cell), text, r, c});
         }
     }
-    deleted_rows_until(file_rows);
+    deleted_rows_until(file_rows, saved.rows);
     return changes;
 }

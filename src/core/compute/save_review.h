@@ -26,6 +26,10 @@ public:
     void remove_rows(qsizetype at, qsizetype count);
     void insert_columns(qsizetype at, qsizetype count);
     void remove_columns(qsizetype at, qsizetype count);
+    /** Row `row`, inserted, stands on file row `file_row` again: it was put back where it was deleted. */
+    void restore_row(qsizetype row, qsizetype file_row);
+    /** Column `column`, inserted, stands on file column `file_column` again. */
+    void restore_column(qsizetype column, qsizetype file_column);
 
     /** The file row (zero-based) row `row` came from, or -1 for an inserted one. */
     qsizetype file_row(qsizetype row) const { return rows_.file_place(row); }
@@ -42,6 +46,7 @@ private:
         qsizetype file_place(qsizetype at) const { return places ? (*places)[size_t(at)] : at; }
         void insert(qsizetype at, qsizetype n);
         void remove(qsizetype at, qsizetype n);
+        void restore(qsizetype at, qsizetype place);
         void spell_out();
     };
     Places rows_;
@@ -67,6 +72,21 @@ struct SaveChange {
      * one, which rows inserted or deleted above it set apart from `row`; -1 for anything else.
      */
     qsizetype saved_row = -1;
+    /** Zero-based, for a cell and an inserted column: its column in the saved table; -1 for anything else. */
+    qsizetype saved_column = -1;
+    /** Zero-based, for a deleted column: its column in the file; -1 for anything else. */
+    qsizetype file_column = -1;
+    /**
+     * Zero-based, for a deleted row or column: the row or column of the saved table it would stand before
+     * if it were put back (the saved table's count when it came last); -1 for anything else.
+     */
+    qsizetype restore_at = -1;
+    /**
+     * What putting back a deleted row or column puts in its cells: a deleted row's file texts by the saved
+     * table's columns (empty under a column the file does not have), a deleted column's file texts by the
+     * saved table's rows (empty in an inserted row); empty for anything else.
+     */
+    QStringList restored_texts = {};
 
     friend bool operator==(const SaveChange &, const SaveChange &) = default;
 };

@@ -83,7 +83,44 @@ std::optional<QString> copy_with_metadata(const QString &source_path, const QStr
 struct BackupEntry {
     QString name;
     struct timespec modified;
+    qint64 size = 0;
 };
+
+/**
+ * The backups of `base_name` in `dir_path`, newest first by modification time and, between equal times,
+ * the later name in character-code order first; false with the reason in `failure` when the directory
+ * or a backup's status cannot be read.
+ */
+bool read_backups(const QString &dir_path, const QString &base_name, std::vector<BackupEntry> &backups,
+                  QString &failure)
+{
+    FileOps &ops = file_ops();
+    const QDir dir(dir_path);
+    std::vector<QByteArray> names;
+    if (ops.list_directory(QFile::encodeName(dir_path), names) != 0) {
+        failure = on_path(dir_path, error_text(errno));
+        return false;
+    }
+    for (const QByteArray &raw : names) {
+        const QString name = QFile::decodeName(raw);
+        if (!is_backup_of(name, base_name))
+            continue;
+        struct stat status;
+        if (ops.stat(QFile::encodeName(dir.filePath(name)), &status) != 0) {
+            failure = on_path(dir.filePath(name), error_text(errno));
+            return false;
+        }
+        backups.push_back({name, status.st_mtim, qint64(status.st_size)});
+    }
+    std::sort(backups.begin(), backups.end(), [](const BackupEntry &a, const BackupEntry &b) {
+        if (a.modified.tv_sec != b.modified.tv_sec)
+            return a.modified.tv_sec > b.modified.tv_sec;
+        if (a.modified.tv_nsec != b.modified.tv_nsec)
+            return a.modified.tv_nsec > b.modified.tv_nsec;
+        return a.name > b.name;
+    });
+    return true;
+}
 
 } // namespace
 
@@ -197,28 +234,10 @@ void cleanup_old_backups(const QString &dir_path, const QString &base_name) noex
     try {
         FileOps &ops = file_ops();
         const QDir dir(dir_path);
-        std::vector<QByteArray> names;
-        if (ops.list_directory(QFile::encodeName(dir_path), names) != 0)
-            return fail(on_path(dir_path, error_text(errno)));
-
         std::vector<BackupEntry> backups;
-        for (const QByteArray &raw : names) {
-            const QString name = QFile::decodeName(raw);
-            if (!is_backup_of(name, base_name))
-                continue;
-            struct stat status;
-            if (ops.stat(QFile::encodeName(dir.filePath(name)), &status) != 0)
-                return fail(on_path(dir.filePath(name), error_text(errno)));
-            backups.push_back({name, status.st_mtim});
-        }
-
-        std::sort(backups.begin(), backups.end(), [](const BackupEntry &a, const BackupEntry &b) {
-            if (a.modified.tv_sec != b.modified.tv_sec)
-                return a.modified.tv_sec > b.modified.tv_sec;
-            if (a.modified.tv_nsec != b.modified.tv_nsec)
-                return a.modified.tv_nsec > b.modified.tv_nsec;
-            return a.name > b.name;
-        });
+        QString failure;
+        if (!read_backups(dir_path, base_name, backups, failure))
+            return fail(failure);
 
         for (std::size_t i = backups_kept; i < backups.size(); ++i) {
             const QString path = dir.filePath(backups[i].name);
@@ -231,4 +250,34 @@ void cleanup_old_backups(const QString &dir_path, const QString &base_name) noex
     } catch (...) {
         fail(u"unknown error"_s);
     }
+}
+
+std::vector<BackupFile> list_backups(const QString &file_path, QString *failure) noexcept
+{
+    std::vector<BackupFile> listed;
+    try {
+        const QFileInfo file(file_path);
+        const QDir dir(file.absolutePath());
+        std::vector<BackupEntry> backups;
+        QString reason;
+        if (!read_backups(dir.absolutePath(), backup_base_name(file.fileName()), backups, reason)) {
+            if (failure)
+                *failure = reason;
+            return {};
+        }
+        for (const BackupEntry &backup : backups) {
+            const qint64 ms = qint64(backup.modified.tv_sec) * 1000 + backup.modified.tv_nsec / 1000000;
+            listed.push_back(
+                {dir.filePath(backup.name), backup.name, QDateTime::fromMSecsSinceEpoch(ms), backup.size});
+        }
+    } catch (const std::exception &error) {
+        listed.clear();
+        if (failure)
+            *failure = exception_text(error);
+    } catch (...) {
+        listed.clear();
+        if (failure)
+            *failure = u"unknown error"_s;
+    }
+    return listed;
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /** Gives the current local time; tests pass their own to move time without waiting. */
 using BackupClock = std::function<QDateTime()>;
@@ -47,3 +48,18 @@ std::optional<QString> backup_holding_current_content(const QString &file_path) 
  * after each. The first failure prints "Failed to cleanup old backups: {reason}" and ends it. Never throws.
  */
 void cleanup_old_backups(const QString &dir_path, const QString &base_name) noexcept;
+
+/** A backup of a file, as listed for the user. */
+struct BackupFile {
+    QString path;
+    QString name;
+    /** The time the file held this content, which its backup carries over. */
+    QDateTime modified;
+    qint64 size = 0;
+};
+
+/**
+ * The backups beside `file_path`, newest first in the order rotation keeps them; empty when there are
+ * none or the directory cannot be listed (`failure`, when given, then says why). Never throws.
+ */
+std::vector<BackupFile> list_backups(const QString &file_path, QString *failure = nullptr) noexcept;
