@@ -50,7 +50,7 @@ void BM_ReviewChanges(benchmark::State &state)
         list_ms = double(clock.nsecsElapsed()) / 1e6;
         clock.restart();
         listed = changes.size();
-        ReviewChangesDialog dialog(QStringLiteral("table.txt"), std::move(changes));
+        ReviewChangesDialog dialog(QStringLiteral("table.txt"), std::move(changes), QString());
         dialog.show();
         QApplication::processEvents();
         show_ms = double(clock.nsecsElapsed()) / 1e6;

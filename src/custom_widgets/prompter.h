@@ -3,6 +3,7 @@
 // The questions the grid and the window ask, behind an interface the window's layer gives its dialogs
 // to and tests script.
 
+#include "backups.h"
 #include "file_bindings.h"
 #include "save_review.h"
 
@@ -12,8 +13,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
+struct FileReplacement;
 
 /**
  * Every modal question the window asks: message boxes, input dialogs, file dialogs and the colour
@@ -47,8 +50,31 @@ public:
      * Cancel or Review Changes, Save being the default button and Escape cancelling.
      */
     virtual UnsavedAnswer ask_unsaved_changes(const QString &title, const QString &text, bool several) = 0;
-    /** The changes saving the file `file_name` would make, listed in a dialog the user closes. */
-    virtual void show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes) = 0;
+    /**
+     * The changes saving the file `file_name` would make to it, or, when `backup_name` is not empty, how
+     * its grid differs from that backup, listed in a dialog the user closes. Gives the positions in
+     * `changes` the user chose to put back with "Revert Selected", in order; empty when closed.
+     */
+    virtual std::vector<qsizetype> show_save_changes(const QString &file_name,
+                                                     const std::vector<SaveChange> &changes,
+                                                     const QString &backup_name) = 0;
+    /** A backup as the list of backups shows it. */
+    struct ListedBackup {
+        BackupFile file;
+        /** The rows of its table; no value when it could not be counted. */
+        std::optional<qsizetype> rows;
+    };
+    enum class BackupAction { Compare, Restore };
+    struct BackupChoice {
+        qsizetype index = -1;
+        BackupAction action = BackupAction::Compare;
+    };
+    /**
+     * The backups of the file `file_name`, newest first, to compare with the grid or restore; the chosen
+     * one (its position in `backups`) and what to do with it, or no value when closed.
+     */
+    virtual std::optional<BackupChoice> choose_backup(const QString &file_name,
+                                                      const std::vector<ListedBackup> &backups) = 0;
     /** A line of text; no value when cancelled. Tabs and line breaks typed or pasted become spaces. */
     virtual std::optional<QString> ask_text(const QString &title, const QString &label,
                                             const QString &initial) = 0;
@@ -65,6 +91,15 @@ public:
     virtual QStringList open_file_names(const QString &caption, const QString &filter) = 0;
     /** A file to save to; empty when cancelled. */
     virtual QString save_file_name(const QString &caption, const QString &filter) = 0;
+    /** An existing folder; empty when cancelled. */
+    virtual QString existing_folder(const QString &caption) = 0;
+    /**
+     * Every change a Replace in Tables would make, file by file, each with a check box, and the files the
+     * writer would refuse with their reason (none of theirs can be kept). For each file, whether each of its
+     * changes is kept; no value when cancelled.
+     */
+    virtual std::optional<std::vector<std::vector<bool>>>
+    choose_replacements(const std::vector<FileReplacement> &files) = 0;
     /** A colour; no value when cancelled. */
     virtual std::optional<QColor> ask_color(const QColor &initial, const QString &title) = 0;
     /**

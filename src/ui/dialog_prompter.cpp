@@ -1,8 +1,10 @@
 #include "dialog_prompter.h"
 
+#include "backup_list_dialog.h"
 #include "bound_file_dialog.h"
 #include "custom_widgets/single_line_validator.h"
 #include "line_text.h"
+#include "replacements_dialog.h"
 #include "review_changes_dialog.h"
 
 #include <QAbstractItemView>
@@ -83,10 +85,37 @@ Prompter::UnsavedAnswer DialogPrompter::ask_unsaved_changes(const QString &title
     return UnsavedAnswer::Cancel;
 }
 
-void DialogPrompter::show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes)
+std::vector<qsizetype> DialogPrompter::show_save_changes(const QString &file_name,
+                                                         const std::vector<SaveChange> &changes,
+                                                         const QString &backup_name)
 {
-    ReviewChangesDialog dialog(file_name, changes, parent_);
-    dialog.exec();
+    ReviewChangesDialog dialog(file_name, changes, backup_name, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.chosen_for_revert();
+}
+
+QString DialogPrompter::existing_folder(const QString &caption)
+{
+    return QFileDialog::getExistingDirectory(parent_, caption);
+}
+
+std::optional<std::vector<std::vector<bool>>>
+DialogPrompter::choose_replacements(const std::vector<FileReplacement> &files)
+{
+    ReplacementsDialog dialog(files, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.kept();
+}
+
+std::optional<Prompter::BackupChoice> DialogPrompter::choose_backup(const QString &file_name,
+                                                                    const std::vector<ListedBackup> &backups)
+{
+    BackupListDialog dialog(file_name, backups, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }
 
 std::optional<QString> DialogPrompter::ask_text(const QString &title, const QString &label,

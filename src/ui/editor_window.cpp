@@ -8,8 +8,11 @@
 #include "custom_widgets/custom_header_view.h"
 #include "custom_widgets/overlay_table_view.h"
 #include "dialog_prompter.h"
+#include "recent_places.h"
 #include "settings_dialog.h"
 #include "settings_values.h"
+#include "start_page.h"
+#include "tables_search.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,6 +49,14 @@ EditorWindow::EditorWindow(QWidget *parent)
 
     create_menus();
     _create_filter_bar();
+    start_page_ = new StartPage(editorTabs);
+    connect(start_page_, &StartPage::open_requested, this, &EditorWindow::open_file);
+    connect(start_page_, &StartPage::place_chosen, this, &EditorWindow::open_recent);
+    connect(start_page_, &StartPage::forget_requested, this, [this](const QString &path, bool folder) {
+        forget_recent_place(config_manager, path, folder);
+        _show_recent_places();
+    });
+    _show_recent_places();
     workspace_manager = std::make_unique<WorkspaceManager>();
     apply_initial_settings();
     update_window_title();
@@ -163,21 +174,30 @@ void EditorWindow::create_menus()
     };
     const Entry separator{QString(), QKeySequence(), nullptr};
 
-    add_menu(u"&File"_s,
-             {
-                 {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
-                 {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
-                 {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
-                 // Ctrl+Shift+S is also Save Workspace's key: Save As takes it in the grids, Save
-                 // Workspace in the panel, so that the key is never ambiguous.
-                 {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as, editorTabs},
-                 {u"&Review Changes…"_s, QKeySequence(), &EditorWindow::review_changes},
-                 separator,
-                 // Both go through the unsaved-changes questions, like the tab's close button and the
-                 // window's.
-                 {u"&Close Tab"_s, QKeySequence(u"Ctrl+W"_s), &EditorWindow::close_current_tab},
-                 {u"&Quit"_s, QKeySequence(u"Ctrl+Q"_s), &EditorWindow::quit},
-             });
+    QMenu *file_menu = add_menu(
+        u"&File"_s, {
+                        {u"&Open..."_s, QKeySequence::Open, &EditorWindow::open_file},
+                        {u"Open &Bound File..."_s, QKeySequence(u"Ctrl+B"_s), &EditorWindow::open_bound_file},
+                        {u"&Save"_s, QKeySequence::Save, &EditorWindow::save_file},
+                        // Ctrl+Shift+S is also Save Workspace's key: Save As takes it in the grids, Save
+                        // Workspace in the panel, so that the key is never ambiguous.
+                        {u"Save &As..."_s, QKeySequence::SaveAs, &EditorWindow::save_file_as, editorTabs},
+                        {u"Save A&ll"_s, QKeySequence(u"Ctrl+Alt+S"_s), &EditorWindow::save_all},
+                        separator,
+                        {u"&Review Changes…"_s, QKeySequence(), &EditorWindow::review_changes},
+                        {u"Compare with Bac&kup…"_s, QKeySequence(), &EditorWindow::compare_with_backup},
+                        separator,
+                        // Both go through the unsaved-changes questions, like the tab's close button and the
+                        // window's.
+                        {u"&Close Tab"_s, QKeySequence(u"Ctrl+W"_s), &EditorWindow::close_current_tab},
+                        {u"&Quit"_s, QKeySequence(u"Ctrl+Q"_s), &EditorWindow::quit},
+                    });
+    // Open Recent follows Open Bound File; its entries are listed afresh each time it opens.
+    recent_menu_ = new QMenu(u"Open &Recent"_s, file_menu);
+    recent_menu_->setObjectName(u"recentMenu"_s);
+    recent_menu_->setToolTipsVisible(true);
+    connect(recent_menu_, &QMenu::aboutToShow, this, &EditorWindow::_show_recent_places);
+    file_menu->insertMenu(file_menu->actions().at(2), recent_menu_);
     add_menu(u"&Edit"_s,
              {
                  {u"&Undo"_s, QKeySequence::Undo, &EditorWindow::undo},
@@ -185,6 +205,9 @@ void EditorWindow::create_menus()
                  {u"&Redo"_s, QKeySequence::Redo, &EditorWindow::redo, nullptr, redo_keys()},
                  separator,
                  {u"&Find && Replace..."_s, QKeySequence::Find, &EditorWindow::show_search_replace},
+                 // Ctrl+Shift+F is Filter Rows.
+                 {u"Find in &Tables…"_s, QKeySequence(u"Ctrl+Alt+F"_s), &EditorWindow::find_in_tables},
+                 {u"Check for Pro&blems"_s, QKeySequence(u"Ctrl+Alt+P"_s), &EditorWindow::show_problems},
                  separator,
                  {u"&Copy"_s, QKeySequence::Copy, &EditorWindow::copy_selection},
                  {u"Cu&t"_s, QKeySequence::Cut, &EditorWindow::cut_selection},

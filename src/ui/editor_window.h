@@ -29,8 +29,14 @@
 
 class CleanTableView;
 class DiskChangeBar;
+struct FileMatches;
 class GoToPopup;
+class ProblemsPane;
 class QAction;
+class QDockWidget;
+class QMenu;
+class StartPage;
+class TablesSearchPane;
 class QLabel;
 class QTreeWidgetItem;
 class SearchReplaceDialog;
@@ -269,11 +275,11 @@ public:
      * Runs `work` as a LongTask titled `title` (see long_task.h) while the current document is busy; false
      * when the user cancelled it. Work that fails (it threw) leaves its results unused: its reason goes to
      * `failure` when given, the work counting as finished; otherwise a box named `title` tells it, and the
-     * result is false.
+     * result is false. When `done_permille` is given, the dialog shows a bar that follows it.
      */
     bool _run_long_task(const QString &title, const QString &label, bool can_cancel,
                         const std::function<void(const std::atomic<bool> &)> &work,
-                        QString *failure = nullptr);
+                        QString *failure = nullptr, const std::atomic<int> *done_permille = nullptr);
     /** The box that tells that the operation `operation` failed, why, and that the table is as it was. */
     void _report_failure(const QString &operation, std::exception_ptr failure);
     /**
@@ -388,6 +394,41 @@ public:
      * file cannot be read.
      */
     void _review_document(const QString &path);
+    /**
+     * Lists how the grid of the document at `path` differs from the table of `source_path`: its file,
+     * read afresh, or the backup named `backup_name`. Puts back in the grid what the user chooses to
+     * revert there, as unsaved edits.
+     */
+    void _review_against(const QString &path, const QString &source_path, const QString &backup_name);
+    /**
+     * Puts back in the current grid the version of `source` (the file or backup compared, read as values
+     * and file texts) of each of `chosen` among `changes`: cells through change tracking, rows and
+     * columns through the model, so that each can be undone as such an edit is.
+     */
+    void _revert_changes(const std::vector<SaveChange> &changes, const std::vector<qsizetype> &chosen,
+                         const ReadTable &source, bool by_position);
+    /**
+     * The changes between `source` and the grid of `document`; `by_position` for a table other than the
+     * document's file, whose rows are then related by position and its columns by name.
+     */
+    std::vector<SaveChange> _changes_from(const Document &document, const ReadTable &source,
+                                          bool by_position) const;
+    /** Puts the table of the backup at `backup_path` into the document at `path`, unsaved. */
+    void _restore_backup(const QString &path, const QString &backup_path);
+    /** Makes the Find in Tables and Problems panes, docked at the window's bottom, once. */
+    void _ensure_tables_panes();
+    /** Runs the Find in Tables pane's search and lists its results. */
+    void _find_in_tables_now();
+    /** Lists the changes replacing the pane's search makes, and applies the ones the user keeps. */
+    void _replace_in_tables();
+    /** Asks for the folder Find in Tables searches. */
+    void _choose_search_folder();
+    /** Lists the problems of the current table, or of every open one. */
+    void _check_problems(bool all_open);
+    /** Remembers a table or folder just opened, for File > Open Recent and the start page. */
+    void _remember_recent(const QString &path, bool folder);
+    /** Lists the recent tables and folders in File > Open Recent and on the start page. */
+    void _show_recent_places();
 
     // Changes made to open files by other programs.
     using DiskState = Document::DiskState;
@@ -414,6 +455,22 @@ public slots:
     void save_file_as();
     /** Lists what saving the current document would change in its file. */
     void review_changes();
+    /** Saves every document with unsaved changes, asking before overwriting a file changed on disk. */
+    void save_all();
+    /** Lists the current document's backups, to compare one with the grid or restore it. */
+    void compare_with_backup();
+    /** Opens a recent table, or searches a recent folder; offers to forget one that is gone. */
+    void open_recent(const QString &path, bool folder);
+    /** Shows the Find in Tables pane, its search field ready. */
+    void find_in_tables();
+    /** Shows the Problems pane for the current table. */
+    void show_problems();
+    /**
+     * Opens (or switches to) the table at `path` and makes the cell at file row `row` and column `column`
+     * current, asking first to clear a filter or show a hidden column that hides it. False when it could
+     * not be shown.
+     */
+    bool go_to_table_cell(const QString &path, int row, int column);
     /** Closes the current tab as its close button does, asking about unsaved changes. */
     void close_current_tab();
     /** Closes the window as its close button does, asking about unsaved changes. */
@@ -578,5 +635,15 @@ private:
     bool long_task_running_ = false;
     /** Coalesces the status bar updates of one event loop pass into one. */
     QTimer status_timer_;
+    /** What the tab area shows while no table is open. */
+    StartPage *start_page_ = nullptr;
+    QMenu *recent_menu_ = nullptr;
+    /** The panes over every table: search results, and the problems of the current table. */
+    QDockWidget *tables_search_dock_ = nullptr;
+    TablesSearchPane *tables_search_pane_ = nullptr;
+    /** Every match the last Find in Tables found, listed or not; what Replace in Tables changes. */
+    std::vector<FileMatches> last_tables_found_;
+    QDockWidget *problems_dock_ = nullptr;
+    ProblemsPane *problems_pane_ = nullptr;
     UndoStack spare_undo_stack_;
 };

@@ -192,7 +192,7 @@ void EditorWindow::_note_rewrites(qsizetype rewritten)
 
 bool EditorWindow::_run_long_task(const QString &title, const QString &label, bool can_cancel,
                                   const std::function<void(const std::atomic<bool> &)> &work,
-                                  QString *failure)
+                                  QString *failure, const std::atomic<int> *done_permille)
 {
     // Files other programs change meanwhile are looked at once the work has ended.
     const bool nested = long_task_running_;
@@ -204,7 +204,7 @@ bool EditorWindow::_run_long_task(const QString &title, const QString &label, bo
     _close_all_active_editors();
     bool finished = false;
     try {
-        finished = LongTask{title, label, can_cancel, progress_delay_ms}.run(this, work);
+        finished = LongTask{title, label, can_cancel, progress_delay_ms, done_permille}.run(this, work);
     } catch (...) {
         // The work failed: what it made goes unused, and the table is as it was.
         documents_.set_checks_paused(nested);
@@ -232,6 +232,7 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
         _show_tab_of(open->view());
         _set_current(open);
         update_window_title();
+        _remember_recent(path, false);
         return;
     }
 
@@ -258,6 +259,7 @@ void EditorWindow::_open_in_tab(const QString &file_path, std::optional<DataFile
     view->setFocus(Qt::OtherFocusReason);
     view->temporarily_disable_editing(400);
     update_window_title();
+    _remember_recent(path, false);
 }
 
 void EditorWindow::display_data_in_table()

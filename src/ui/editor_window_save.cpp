@@ -8,6 +8,8 @@
 #include "table_model.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QStatusBar>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -126,9 +128,40 @@ void EditorWindow::save_file_as()
     const GridWrite write = _write_grid(path, QFileInfo::exists(path));
     if (write.written) {
         print_line(u"File saved as: "_s + path);
+        _remember_recent(path, false);
         document->set_modified(false);
         document->restart_structural_edits();
         documents_.watch(document);
     }
     _report_grid_write(path, write);
+}
+
+void EditorWindow::save_all()
+{
+    _close_all_active_editors();
+    const QPointer<Document> was_current = current_document();
+    QStringList modified;
+    for (int index = 0; index < editorTabs->count(); ++index) {
+        const Document *document = documents_.document_for_view(_view_at(index));
+        if (!document)
+            continue;
+        _mark_if_file_missing(document->path());
+        if (is_modified(document->path()))
+            modified.append(document->path());
+    }
+    if (modified.isEmpty()) {
+        statusBar()->showMessage(u"No table has unsaved changes."_s);
+        return;
+    }
+    // Each in its tab, as Save there: a file another program changed is only overwritten when the user
+    // agrees, and one that is not saved leaves the others to be saved all the same.
+    qsizetype saved = 0;
+    for (const QString &path : std::as_const(modified))
+        saved += _save_document(path);
+    if (was_current && was_current->view())
+        _show_tab_of(was_current->view());
+    statusBar()->showMessage(
+        saved == modified.size()
+            ? u"Saved %1 %2."_s.arg(saved).arg(saved == 1 ? u"table"_s : u"tables"_s)
+            : u"Saved %1 of %2 tables with unsaved changes."_s.arg(saved).arg(modified.size()));
 }

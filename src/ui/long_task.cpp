@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -91,9 +92,19 @@ bool LongTask::run(QWidget *window, const std::function<void(const std::atomic<b
             state->cancel = true;
             progress->setLabelText(u"Cancelling…"_s);
         });
+        QTimer follow_progress;
+        if (done_permille) {
+            progress->setRange(0, 1000);
+            QObject::connect(&follow_progress, &QTimer::timeout, progress.get(), [&] {
+                if (!cancelled)
+                    progress->setValue(std::clamp(done_permille->load(), 0, 999));
+            });
+            follow_progress.start(100);
+        }
         progress->show();
         while (!state->done)
             loop.exec();
+        follow_progress.stop();
         progress->hide();
     }
     thread->wait();

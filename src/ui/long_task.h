@@ -20,6 +20,11 @@ struct LongTask {
      */
     bool can_cancel = false;
     int delay_ms = 500;
+    /**
+     * When set, how much of the work is done, in thousandths, which the worker raises as it goes: the
+     * dialog then shows a bar that follows it.
+     */
+    const std::atomic<int> *done_permille = nullptr;
 
     /**
      * Runs `work` on a worker thread (it must look at the flag now and then when it can be cancelled)

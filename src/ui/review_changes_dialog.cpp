@@ -2,9 +2,13 @@
 
 #include "table_diff.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -90,22 +94,31 @@ QVariant SaveChangesModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 ReviewChangesDialog::ReviewChangesDialog(const QString &file_name, std::vector<SaveChange> changes,
-                                         QWidget *parent)
+                                         const QString &backup_name, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(u"Review Changes — %1"_s.arg(file_name));
     const qsizetype count = qsizetype(changes.size());
-    summary = new QLabel(
-        count == 0 ? u"Saving “%1” changes nothing in the file."_s.arg(file_name)
-                   : u"Saving “%1” makes %2 %3 to the file:"_s.arg(file_name, thousands_separated(count),
-                                                                   count == 1 ? u"change"_s : u"changes"_s),
-        this);
+    const QString counted = thousands_separated(count) + (count == 1 ? u" change"_s : u" changes"_s);
+    if (backup_name.isEmpty()) {
+        setWindowTitle(u"Review Changes — %1"_s.arg(file_name));
+        summary = new QLabel(count == 0 ? u"Saving “%1” changes nothing in the file."_s.arg(file_name)
+                                        : u"Saving “%1” makes %2 to the file:"_s.arg(file_name, counted),
+                             this);
+    } else {
+        setWindowTitle(u"Compare with Backup — %1"_s.arg(file_name));
+        summary =
+            new QLabel(count == 0 ? u"“%1” holds what the grid of “%2” shows."_s.arg(backup_name, file_name)
+                                  : u"The grid of “%1” differs from the backup “%2” by %3:"_s.arg(
+                                        file_name, backup_name, counted),
+                       this);
+    }
     summary->setTextFormat(Qt::PlainText);
 
     list = new QTableView(this);
     list->setModel(new SaveChangesModel(std::move(changes), list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setWordWrap(false);
     list->verticalHeader()->hide();
     // Sizing sections to their contents would visit every change of a long list.
@@ -113,6 +126,20 @@ ReviewChangesDialog::ReviewChangesDialog(const QString &file_name, std::vector<S
     list->horizontalHeader()->setStretchLastSection(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Puts back in the grid the version of the file (or backup) of each selected change.
+    revert_button = buttons->addButton(u"Revert Selected"_s, QDialogButtonBox::ActionRole);
+    revert_button->setToolTip(backup_name.isEmpty() ? u"Put the file's version back in the grid"_s
+                                                    : u"Put the backup's version back in the grid"_s);
+    revert_button->setEnabled(false);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { revert_button->setEnabled(list->selectionModel()->hasSelection()); });
+    connect(revert_button, &QPushButton::clicked, this, [this] {
+        chosen_.clear();
+        for (const QModelIndex &row : list->selectionModel()->selectedRows())
+            chosen_.push_back(row.row());
+        std::sort(chosen_.begin(), chosen_.end());
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QTableView;
 
 /** A read-only table of save changes: row, column, text on disk, text to be saved, and the kind. */
@@ -28,13 +29,25 @@ private:
     std::vector<SaveChange> changes_;
 };
 
-/** A modal dialog listing every change saving the file `file_name` would make, in file order. */
+/**
+ * A modal dialog listing every change saving the file `file_name` would make, in file order, or, when
+ * `backup_name` is not empty, every difference between that backup and the grid. "Revert Selected"
+ * accepts it with the selected changes chosen to be put back.
+ */
 class ReviewChangesDialog : public QDialog {
     Q_OBJECT
 public:
-    ReviewChangesDialog(const QString &file_name, std::vector<SaveChange> changes, QWidget *parent = nullptr);
+    ReviewChangesDialog(const QString &file_name, std::vector<SaveChange> changes, const QString &backup_name,
+                        QWidget *parent = nullptr);
+
+    /** The positions of the changes chosen with "Revert Selected", in list order. */
+    std::vector<qsizetype> chosen_for_revert() const { return chosen_; }
 
     /** The line above the list: how many changes there are, or that saving changes nothing. */
     QLabel *summary = nullptr;
     QTableView *list = nullptr;
+    QPushButton *revert_button = nullptr;
+
+private:
+    std::vector<qsizetype> chosen_;
 };

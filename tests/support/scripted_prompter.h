@@ -3,6 +3,7 @@
 // A Prompter for widget tests: answers from queues the test fills, and records every question asked.
 
 #include "custom_widgets/prompter.h"
+#include "tables_search.h"
 
 #include <QList>
 #include <QQueue>
@@ -11,7 +12,7 @@
 struct ShownDialog {
     QString kind; // "warn", "inform", "ask_yes_no", "ask_text", "ask_item", "ask_int", "ask_double",
                   // "open_file_names", "save_file_name", "ask_color",
-                  // "show_save_changes"
+                  // "show_save_changes" (its text: the backup compared), "choose_backup"
     QString title;
     QString text; // the message, label or caption
     QStringList items;
@@ -38,6 +39,16 @@ public:
     QQueue<std::optional<DataFileBinding>> bindings;
     /** The changes of every review shown, in order. */
     QList<std::vector<SaveChange>> reviews;
+    /** Answers to show_save_changes: the changes chosen with "Revert Selected"; none when empty. */
+    QQueue<std::vector<qsizetype>> reverts;
+    /** Answers to choose_backup, and the backups each list showed. */
+    QQueue<std::optional<BackupChoice>> backup_choices;
+    QList<std::vector<ListedBackup>> listed_backups;
+    /** Answers to existing_folder. */
+    QQueue<QString> folders;
+    /** Answers to choose_replacements (each kept change all kept when empty), and the changes listed. */
+    QQueue<std::optional<std::vector<std::vector<bool>>>> replacement_answers;
+    QList<std::vector<FileReplacement>> listed_replacements;
 
     QStringList summaries() const
     {
@@ -73,10 +84,22 @@ public:
         shown.append({QStringLiteral("ask_unsaved_changes"), title, text, {}, several});
         return unsaved.isEmpty() ? UnsavedAnswer::Discard : unsaved.dequeue();
     }
-    void show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes) override
+    std::vector<qsizetype> show_save_changes(const QString &file_name, const std::vector<SaveChange> &changes,
+                                             const QString &backup_name) override
     {
-        shown.append({QStringLiteral("show_save_changes"), file_name, QString(), {}});
+        shown.append({QStringLiteral("show_save_changes"), file_name, backup_name, {}});
         reviews.append(changes);
+        return reverts.isEmpty() ? std::vector<qsizetype>() : reverts.dequeue();
+    }
+    std::optional<BackupChoice> choose_backup(const QString &file_name,
+                                              const std::vector<ListedBackup> &backups) override
+    {
+        QStringList names;
+        for (const ListedBackup &backup : backups)
+            names.append(backup.file.name);
+        shown.append({QStringLiteral("choose_backup"), file_name, QString(), names});
+        listed_backups.append(backups);
+        return backup_choices.isEmpty() ? std::nullopt : backup_choices.dequeue();
     }
     std::optional<QString> ask_text(const QString &title, const QString &label,
                                     const QString &initial) override
@@ -120,6 +143,28 @@ public:
     {
         shown.append({QStringLiteral("save_file_name"), caption, filter, {}});
         return save_files.isEmpty() ? QString() : save_files.dequeue();
+    }
+    QString existing_folder(const QString &caption) override
+    {
+        shown.append({QStringLiteral("existing_folder"), caption, QString(), {}});
+        return folders.isEmpty() ? QString() : folders.dequeue();
+    }
+    std::optional<std::vector<std::vector<bool>>>
+    choose_replacements(const std::vector<FileReplacement> &files) override
+    {
+        QStringList paths;
+        for (const FileReplacement &file : files)
+            paths.append(file.path);
+        shown.append({QStringLiteral("choose_replacements"), QString(), QString(), paths});
+        listed_replacements.append(files);
+        if (replacement_answers.isEmpty()) // every change that can be made kept
+        {
+            std::vector<std::vector<bool>> kept;
+            for (const FileReplacement &file : files)
+                kept.emplace_back(file.changes.size(), !file.refusal);
+            return kept;
+        }
+        return replacement_answers.dequeue();
     }
     std::optional<QColor> ask_color(const QColor &initial, const QString &title) override
     {

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 #include <QMenuBar>
@@ -27,6 +28,10 @@ private slots:
     void notice_when_opened_data();
     void notice_when_opened();
     void dialog_shows_each_change_on_one_line();
+    void revert_selected_data();
+    void revert_selected();
+    void compare_with_backup_and_revert();
+    void restore_backup();
 
 private:
     EditorWindow &window() { return *fixture_->window; }
@@ -184,7 +189,7 @@ void TestReviewChanges::unsaved_question_offers_review()
              (QStringList{u"ask_unsaved_changes"_s, u"show_save_changes"_s, u"ask_unsaved_changes"_s}));
     QCOMPARE(prompter().reviews.size(), 1);
     QCOMPARE(prompter().reviews.first(),
-             (std::vector<SaveChange>{{SaveChange::Edited, 0, u"y"_s, u"2"_s, u"3"_s, 0}}));
+             (std::vector<SaveChange>{{SaveChange::Edited, 0, u"y"_s, u"2"_s, u"3"_s, 0, 1}}));
     QVERIFY(window().isVisible());
     QCOMPARE(window().editorTabs->count(), 1);
 }
@@ -226,11 +231,13 @@ void TestReviewChanges::notice_when_opened()
 
 void TestReviewChanges::dialog_shows_each_change_on_one_line()
 {
-    ReviewChangesDialog dialog(u"a.txt"_s, {{SaveChange::ColumnDeleted, -1, u"lvl"_s, {}, {}},
-                                            {SaveChange::Rule, 0, u"x"_s, u"01"_s, u"1"_s, 0},
-                                            {SaveChange::RowInserted, 2, {}, {}, u"Bat\t1"_s},
-                                            {SaveChange::Edited, 2, u"x"_s, u"7"_s, u"8"_s, 3},
-                                            {SaveChange::RowDeleted, 4, {}, u"Imp\t3"_s, {}}});
+    ReviewChangesDialog dialog(u"a.txt"_s,
+                               {{SaveChange::ColumnDeleted, -1, u"lvl"_s, {}, {}},
+                                {SaveChange::Rule, 0, u"x"_s, u"01"_s, u"1"_s, 0},
+                                {SaveChange::RowInserted, 2, {}, {}, u"Bat\t1"_s},
+                                {SaveChange::Edited, 2, u"x"_s, u"7"_s, u"8"_s, 3},
+                                {SaveChange::RowDeleted, 4, {}, u"Imp\t3"_s, {}}},
+                               QString());
     QCOMPARE(dialog.windowTitle(), u"Review Changes — a.txt"_s);
     QCOMPARE(dialog.summary->text(), u"Saving “a.txt” makes 5 changes to the file:"_s);
     const QAbstractItemModel *model = dialog.list->model();
@@ -251,8 +258,172 @@ void TestReviewChanges::dialog_shows_each_change_on_one_line()
                                  {u"4 (file row 3)"_s, u"x"_s, u"7"_s, u"8"_s, u"edited"_s},
                                  {u"file row 5"_s, QString(), u"Imp  →  3"_s, QString(), u"row deleted"_s}}));
 
-    const ReviewChangesDialog nothing(u"a.txt"_s, {});
+    const ReviewChangesDialog nothing(u"a.txt"_s, {}, QString());
     QCOMPARE(nothing.summary->text(), u"Saving “a.txt” changes nothing in the file."_s);
+    QVERIFY(!nothing.revert_button->isEnabled());
+
+    // Against a backup, "Revert Selected" gives the selected changes in list order.
+    ReviewChangesDialog backup(u"a.txt"_s,
+                               {{SaveChange::Edited, 0, u"x"_s, u"1"_s, u"2"_s, 0, 0},
+                                {SaveChange::Edited, 1, u"x"_s, u"3"_s, u"4"_s, 1, 0},
+                                {SaveChange::Edited, 2, u"x"_s, u"5"_s, u"6"_s, 2, 0}},
+                               u"a_20261218_101010.bak"_s);
+    QCOMPARE(backup.windowTitle(), u"Compare with Backup — a.txt"_s);
+    QCOMPARE(backup.summary->text(),
+             u"The grid of “a.txt” differs from the backup “a_20261218_101010.bak” by 3 changes:"_s);
+    QVERIFY(!backup.revert_button->isEnabled());
+    backup.list->selectionModel()->select(backup.list->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    backup.list->selectionModel()->select(backup.list->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(backup.revert_button->isEnabled());
+    backup.revert_button->click();
+    QCOMPARE(backup.result(), int(QDialog::Accepted));
+    QCOMPARE(backup.chosen_for_revert(), (std::vector<qsizetype>{0, 2}));
+}
+
+void TestReviewChanges::revert_selected_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("edits");
+    // The positions in the review of the changes to revert, and the review afterwards.
+    QTest::addColumn<QList<qsizetype>>("reverted");
+    QTest::addColumn<QStringList>("left");
+
+    const QByteArray monsters("name\tlvl\tMinDam\r\nImp\t3\t5\r\nRat\t7\t1\r\nOgre\t12\t20\r\n");
+    QTest::newRow("one of two edited cells")
+        << monsters << QStringList{u"set 2 2 21"_s, u"set 0 0 Devil"_s} << QList<qsizetype>{1}
+        << QStringList{u"1|name|Imp|Devil|edited"_s};
+    QTest::newRow("cell text rule rewrites, as the file writes them")
+        << QByteArray("name\tlvl\tspeed\r\nImp\t01\t2.0\r\n") << QStringList{} << QList<qsizetype>{0, 1}
+        << QStringList{};
+    QTest::newRow("a deleted row comes back where it stood")
+        << monsters << QStringList{u"delete_row 1"_s} << QList<qsizetype>{0} << QStringList{};
+    QTest::newRow("an inserted row goes, the edit below it stays")
+        << monsters << QStringList{u"rows_below 0 1"_s, u"set 1 0 Bat"_s, u"set 3 1 13"_s}
+        << QList<qsizetype>{0} << QStringList{u"3|lvl|12|13|edited"_s};
+    QTest::newRow("rows deleted and inserted at one place, all reverted")
+        << monsters
+        << QStringList{u"delete_row 1"_s, u"delete_row 1"_s, u"rows_below 0 2"_s, u"set 1 0 Bat"_s}
+        << QList<qsizetype>{0, 1, 2, 3} << QStringList{};
+    QTest::newRow("a deleted column comes back with its texts")
+        << monsters << QStringList{u"delete_column 1"_s} << QList<qsizetype>{0} << QStringList{};
+    QTest::newRow("an inserted column goes")
+        << monsters << QStringList{u"columns_right 0 1"_s, u"set 1 1 x"_s} << QList<qsizetype>{0}
+        << QStringList{};
+    QTest::newRow("a deleted column and a deleted row, together")
+        << monsters << QStringList{u"delete_column 2"_s, u"delete_row 0"_s} << QList<qsizetype>{0, 1}
+        << QStringList{};
+    QTest::newRow("everything at once")
+        << monsters
+        << QStringList{u"delete_column 1"_s, u"columns_right 0 1"_s, u"delete_row 2"_s, u"rows_below 0 1"_s,
+                       u"set 0 0 Devil"_s}
+        << QList<qsizetype>{0, 1, 2, 3, 4} << QStringList{};
+}
+
+void TestReviewChanges::revert_selected()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, edits);
+    QFETCH(QList<qsizetype>, reverted);
+    QFETCH(QStringList, left);
+
+    QVERIFY(fixture_->open_table(u"monsters.txt"_s, file));
+    const QString path = fixture_->dir->file(u"monsters.txt"_s);
+    run(edits, path);
+    prompter().reverts.enqueue(std::vector<qsizetype>(reverted.begin(), reverted.end()));
+    const QStringList before = reviewed();
+    QVERIFY2(!before.isEmpty(), "the edits changed nothing to revert");
+    QCOMPARE(reviewed(), left);
+    // The file itself is untouched, and what is left to save is the grid's.
+    QCOMPARE(read_bytes(path), file);
+    QVERIFY(window().is_modified(path));
+    if (left.isEmpty() && file.contains("\r\n")) {
+        // Saved now, the file holds what it held, each byte (its plain-form texts included).
+        window().save_file();
+        QCOMPARE(read_bytes(path), file);
+    }
+}
+
+void TestReviewChanges::compare_with_backup_and_revert()
+{
+    const QByteArray first("name\tlvl\r\nImp\t3\r\nRat\t7\r\n");
+    QVERIFY(fixture_->open_table(u"monsters.txt"_s, first));
+    const QString path = fixture_->dir->file(u"monsters.txt"_s);
+    // Two saves, each backing up the file as it was.
+    window().backup_clock = [] { return QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)); };
+    QVERIFY(window().set_grid_text(0, 1, u"4"_s));
+    window().save_file();
+    window().backup_clock = [] { return QDateTime(QDate(2026, 12, 2), QTime(10, 0, 0)); };
+    QVERIFY(window().set_grid_text(1, 0, u"Bat"_s));
+    window().save_file();
+    QVERIFY(window().set_grid_text(0, 0, u"Devil"_s));
+
+    // The list: newest first, with rows; comparing the oldest lists the grid's three changes since.
+    prompter().backup_choices.enqueue(Prompter::BackupChoice{1, Prompter::BackupAction::Compare});
+    prompter().reverts.enqueue({0, 2});
+    window().compare_with_backup();
+    QCOMPARE(prompter().listed_backups.size(), 1);
+    const std::vector<Prompter::ListedBackup> &listed = prompter().listed_backups.first();
+    QCOMPARE(listed.size(), size_t(2));
+    QCOMPARE(listed[0].file.name.left(9), u"monsters_"_s);
+    QVERIFY(listed[0].file.modified > listed[1].file.modified);
+    QCOMPARE(listed[1].rows, std::optional<qsizetype>(2));
+    QCOMPARE(listed[1].file.size, qint64(first.size()));
+    QCOMPARE(prompter().shown.last().text, listed[1].file.name);
+    QStringList changes;
+    for (const SaveChange &c : prompter().reviews.last())
+        changes.append(u"%1|%2|%3|%4"_s.arg(c.saved_row).arg(c.column, c.disk_text, c.saved_text));
+    QCOMPARE(changes, (QStringList{u"0|name|Imp|Devil"_s, u"0|lvl|3|4"_s, u"1|name|Rat|Bat"_s}));
+
+    // Reverted: the backup's texts, as unsaved edits that undo takes back one by one.
+    QCOMPARE(fixture_->grid_rows(), (QList<QStringList>{{u"Imp"_s, u"4"_s}, {u"Rat"_s, u"7"_s}}));
+    QVERIFY(window().is_modified(path));
+    QCOMPARE(read_bytes(path), QByteArray("name\tlvl\r\nImp\t4\r\nBat\t7\r\n"));
+    window().undo();
+    QCOMPARE(fixture_->grid_rows(), (QList<QStringList>{{u"Imp"_s, u"4"_s}, {u"Bat"_s, u"7"_s}}));
+
+    // A file without backups lists none, and nothing is compared.
+    QVERIFY(fixture_->open_table(u"fresh.txt"_s, first));
+    window().compare_with_backup();
+    QCOMPARE(prompter().listed_backups.size(), 2);
+    QVERIFY(prompter().listed_backups.last().empty());
+    QCOMPARE(prompter().reviews.size(), 1);
+}
+
+void TestReviewChanges::restore_backup()
+{
+    const QByteArray first("name\tlvl\r\nImp\t3\r\nRat\t7\r\nOgre\t12\r\n");
+    QVERIFY(fixture_->open_table(u"monsters.txt"_s, first));
+    const QString path = fixture_->dir->file(u"monsters.txt"_s);
+    fixture_->set_current(1, 0);
+    window().delete_row();
+    window().save_file();
+    const QByteArray saved = read_bytes(path);
+    QCOMPARE(saved, QByteArray("name\tlvl\r\nImp\t3\r\nOgre\t12\r\n"));
+    QVERIFY(!window().is_modified(path));
+
+    // Declined: nothing changes.
+    prompter().backup_choices.enqueue(Prompter::BackupChoice{0, Prompter::BackupAction::Restore});
+    prompter().yes_no.enqueue(false);
+    window().compare_with_backup();
+    QCOMPARE(fixture_->grid_rows().size(), 2);
+    QVERIFY(!window().is_modified(path));
+
+    prompter().backup_choices.enqueue(Prompter::BackupChoice{0, Prompter::BackupAction::Restore});
+    prompter().yes_no.enqueue(true);
+    window().compare_with_backup();
+    QCOMPARE(prompter().shown.last().kind, u"ask_yes_no"_s);
+    QCOMPARE(fixture_->grid_rows(),
+             (QList<QStringList>{{u"Imp"_s, u"3"_s}, {u"Rat"_s, u"7"_s}, {u"Ogre"_s, u"12"_s}}));
+    QVERIFY(window().is_modified(path));
+    QCOMPARE(read_bytes(path), saved); // the file waits for a save
+    QVERIFY(window().statusBar()->currentMessage().startsWith(u"Restored monsters_"_s));
+    // Against the file, the restored table's rows go by position: the backup keeps no record of edits.
+    QCOMPARE(reviewed(), (QStringList{u"2|name|Ogre|Rat|edited"_s, u"2|lvl|12|7|edited"_s,
+                                      u"3|||Ogre\t12|row inserted"_s}));
+    window().save_file();
+    QCOMPARE(read_bytes(path), first);
 }
 
 QTEST_MAIN(TestReviewChanges)
