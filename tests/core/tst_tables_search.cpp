@@ -365,7 +365,7 @@ void TestTablesSearch::folder_search_equals_each_table_searched()
     scratch.write(u"locked/hidden_from_us.txt"_s, "Name\r\nImp\r\n");
     // Each column draws its fields from one pool, so that columns of every kind are read.
     const std::vector<QStringList> pools{
-        {u"7"_s, u"07"_s, u"+7"_s, u"-0"_s, u" 12 "_s, u"123"_s},
+        {u"7"_s, u"07"_s, u"+7"_s, u"-0"_s, u" 12 "_s, u"123"_s, u"-15"_s, u"0"_s},
         {u"18446744073709551615"_s, u"9223372036854775808"_s, u"5"_s},
         {u"2.5"_s, u"1.50"_s, u"1e-7"_s, u"1e19"_s, u"2"_s, u"-0.0"_s, u"1e400"_s, u"0.1"_s, u"77.0"_s},
         {u"True"_s, u"FALSE"_s, u"true"_s},

@@ -24,6 +24,23 @@ bool is_ascii(std::string_view field)
     return ascii;
 }
 
+// Whether a field of a whole-number column shows as itself: digits without a plus sign, a space or a
+// leading zero, and a minus sign only before a number other than 0. Such a text is the one decimal form of
+// its value, which the cell text rule writes.
+bool whole_field_shown_as_is(std::string_view field)
+{
+    size_t i = !field.empty() && field[0] == '-' ? 1 : 0;
+    if (i >= field.size())
+        return false;
+    if (field[i] == '0')
+        return field.size() == 1;
+    for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 // The shown text of a non-empty field of a column of `kind`, made in `buffer` or `scratch` when it is
 // not the field itself.
 std::string_view shown_field(std::string_view field, ColumnKind kind, TableEncoding encoding,
@@ -32,8 +49,12 @@ std::string_view shown_field(std::string_view field, ColumnKind kind, TableEncod
     const auto made = [&buffer](const char *end) { return std::string_view(buffer, size_t(end - buffer)); };
     switch (kind) {
     case ColumnKind::Int:
+        if (whole_field_shown_as_is(field))
+            return field;
         return made(std::to_chars(buffer, buffer + kRealChars, parse_whole_field(field).signed_value()).ptr);
     case ColumnKind::UInt:
+        if (whole_field_shown_as_is(field))
+            return field;
         return made(std::to_chars(buffer, buffer + kRealChars, parse_whole_field(field).magnitude).ptr);
     case ColumnKind::Float: {
         if (real_field_shown_as_is(field))
