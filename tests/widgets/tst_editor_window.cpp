@@ -187,9 +187,13 @@ void TestEditorWindow::menus_data()
     };
     QTest::newRow("File") << u"&File"_s << QStringList{entry(u"&Open..."_s, key(QKeySequence::Open)),
                                                        entry(u"Open &Bound File..."_s, u"Ctrl+B"_s),
+                                                       entry(u"Open &Recent"_s, QString()),
                                                        entry(u"&Save"_s, key(QKeySequence::Save)),
                                                        entry(u"Save &As..."_s, key(QKeySequence::SaveAs)),
+                                                       entry(u"Save A&ll"_s, u"Ctrl+Alt+S"_s),
+                                                       u"-"_s,
                                                        entry(u"&Review Changes…"_s, QString()),
+                                                       entry(u"Compare with Bac&kup…"_s, QString()),
                                                        u"-"_s,
                                                        entry(u"&Close Tab"_s, u"Ctrl+W"_s),
                                                        entry(u"&Quit"_s, u"Ctrl+Q"_s)};
@@ -198,6 +202,8 @@ void TestEditorWindow::menus_data()
                                          entry(u"&Redo"_s, key(QKeySequence::Redo)),
                                          u"-"_s,
                                          entry(u"&Find && Replace..."_s, key(QKeySequence::Find)),
+                                         entry(u"Find in &Tables…"_s, u"Ctrl+Alt+F"_s),
+                                         entry(u"Check for Pro&blems"_s, u"Ctrl+Alt+P"_s),
                                          u"-"_s,
                                          entry(u"&Copy"_s, key(QKeySequence::Copy)),
                                          entry(u"Cu&t"_s, key(QKeySequence::Cut)),
