@@ -87,7 +87,7 @@ QString line_of(const ColumnChange &change)
                      u" moved from %1 to %2"_s.arg(letters(change.old_column), letters(change.new_column));
 }
 
-QString line_of(const CellChange &change, const QString &key_column)
+QString line_of(const CellDifference &change, const QString &key_column)
 {
     return u"%1, %2: %3 → %4"_s.arg(row_label(change.new_row, change.key, key_column), change.column,
                                     quoted(change.old_text), quoted(change.new_text));
@@ -118,7 +118,7 @@ ordered_json record_of(const ColumnChange &change)
             {"new_column", column_place(change.new_column)}};
 }
 
-ordered_json record_of(const CellChange &change)
+ordered_json record_of(const CellDifference &change)
 {
     return {{"change", "cell_changed"},      {"old_row", change.old_row + 1},
             {"new_row", change.new_row + 1}, {"key", optional_text(change.key)},
@@ -186,13 +186,13 @@ int run_diff(const QString &old_path, const QString &new_path, const QCommandLin
     if (parser.isSet(json_option_name)) {
         visit = {
             [&](const ColumnChange &change) { put_record(record_of(change)); },
-            [&](const CellChange &change) { put_record(record_of(change)); },
+            [&](const CellDifference &change) { put_record(record_of(change)); },
             [&](const RowChange &change) { put_record(record_of(change)); },
         };
     } else {
         visit = {
             [&](const ColumnChange &change) { put_line(line_of(change)); },
-            [&](const CellChange &change) { put_line(line_of(change, key_column)); },
+            [&](const CellDifference &change) { put_line(line_of(change, key_column)); },
             [&](const RowChange &change) { put_line(line_of(change, key_column)); },
         };
     }

@@ -113,7 +113,7 @@ QByteArray diff_tree(const TableDifferences &differences)
                            {"old_column", column_place(change.old_column)},
                            {"new_column", column_place(change.new_column)}});
     }
-    for (const CellChange &change : differences.cells) {
+    for (const CellDifference &change : differences.cells) {
         records.push_back({{"change", "cell_changed"},
                            {"old_row", change.old_row + 1},
                            {"new_row", change.new_row + 1},

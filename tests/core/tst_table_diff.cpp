@@ -51,7 +51,7 @@ QStringList described(const TableDifferences &differences)
         lines.append(
             u"%1 column %2 %3>%4"_s.arg(QLatin1StringView(kind), c.name).arg(c.old_column).arg(c.new_column));
     }
-    for (const CellChange &c : differences.cells) {
+    for (const CellDifference &c : differences.cells) {
         lines.append(
             u"cell %1>%2 %3: %4 > %5"_s.arg(c.old_row).arg(c.new_row).arg(c.column, c.old_text, c.new_text) +
             key_note(c.key));
@@ -260,7 +260,7 @@ void TestTableDiff::rewritten_cells()
     const TableData &values = read.table->table;
     const TableData &file_texts = *read.table->file_texts;
 
-    const std::vector<CellChange> changes = ::rewritten_cells(file_texts, values);
+    const std::vector<CellDifference> changes = ::rewritten_cells(file_texts, values);
     QCOMPARE(described({{}, changes, {}}), expected);
     QCOMPARE(rewritten_cell_count(file_texts, values), qsizetype(expected.size()));
     // A read that counts them without keeping the texts counts the same, over the same values.

@@ -395,7 +395,7 @@ DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts
     TableDifferences differences;
     const DifferenceVisitor keep{
         [&](const ColumnChange &change) { differences.columns.push_back(change); },
-        [&](const CellChange &change) { differences.cells.push_back(change); },
+        [&](const CellDifference &change) { differences.cells.push_back(change); },
         [&](const RowChange &change) { differences.rows.push_back(change); },
     };
     if (std::optional<QString> error = compare_differences(old_texts, new_texts, key_column, keep))
@@ -403,9 +403,9 @@ DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts
     return {std::move(differences), {}};
 }
 
-std::vector<CellChange> rewritten_cells(const TableData &file_texts, const TableData &values)
+std::vector<CellDifference> rewritten_cells(const TableData &file_texts, const TableData &values)
 {
-    std::vector<CellChange> changes;
+    std::vector<CellDifference> changes;
     for_each_rewritten(file_texts, values, [&](qsizetype row, qsizetype column, QString saved) {
         changes.push_back({row, row, values.column_name(column), text_of(file_texts.cell(row, column)),
                            std::move(saved), std::nullopt});

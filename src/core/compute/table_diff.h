@@ -36,7 +36,7 @@ struct RowChange {
 };
 
 /** A cell whose text differs, with its zero-based row in each table. */
-struct CellChange {
+struct CellDifference {
     qsizetype old_row = 0;
     qsizetype new_row = 0;
     QString column;
@@ -44,7 +44,7 @@ struct CellChange {
     QString new_text;
     std::optional<QString> key; // the row's key text when rows are matched by a key column
 
-    friend bool operator==(const CellChange &, const CellChange &) = default;
+    friend bool operator==(const CellDifference &, const CellDifference &) = default;
 };
 
 /**
@@ -55,7 +55,7 @@ struct CellChange {
  */
 struct TableDifferences {
     std::vector<ColumnChange> columns;
-    std::vector<CellChange> cells;
+    std::vector<CellDifference> cells;
     std::vector<RowChange> rows;
 
     bool empty() const { return columns.empty() && cells.empty() && rows.empty(); }
@@ -79,7 +79,7 @@ DiffResult compare_tables(const TableData &old_texts, const TableData &new_texts
 /** Where compare_differences hands the differences, one at a time. */
 struct DifferenceVisitor {
     std::function<void(const ColumnChange &)> column;
-    std::function<void(const CellChange &)> cell;
+    std::function<void(const CellDifference &)> cell;
     std::function<void(const RowChange &)> row;
 };
 
@@ -97,7 +97,7 @@ std::optional<QString> compare_differences(const TableData &old_texts, const Tab
  * The cells whose text an unedited save of `values` (a table as read) would write differently from
  * `file_texts` (the same file read as texts), in file order, with the file's text as the old text.
  */
-std::vector<CellChange> rewritten_cells(const TableData &file_texts, const TableData &values);
+std::vector<CellDifference> rewritten_cells(const TableData &file_texts, const TableData &values);
 
 /** How many cells rewritten_cells would list, without listing them. */
 qsizetype rewritten_cell_count(const TableData &file_texts, const TableData &values);
