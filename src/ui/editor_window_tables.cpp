@@ -77,15 +77,6 @@ struct OpenTable {
     ColumnValueLists value_lists;
 };
 
-/** Where `search` starts in `text`, as far as marking it goes; 0 for a whole cell. */
-qsizetype mark_from(const QString &text, const TableSearch &search)
-{
-    if (search.whole_cell)
-        return 0;
-    return std::max<qsizetype>(
-        0, text.indexOf(search.text, 0, search.case_sensitive ? Qt::CaseSensitive : Qt::CaseInsensitive));
-}
-
 QString thousands_separated(qsizetype count)
 {
     return QLocale(QLocale::English).toString(qlonglong(count));
@@ -272,8 +263,10 @@ void EditorWindow::_find_in_tables_now()
                 break;
             const QString column =
                 match.column < file.columns.size() ? file.columns[match.column] : QString();
-            list->add_place(group, match.row, match.column, column, match.text, mark_from(match.text, search),
-                            search.whole_cell ? match.text.size() : search.text.size());
+            // The first occurrence is marked, as found by the search's own rule of letter case.
+            const QList<std::pair<qsizetype, qsizetype>> ranges = match_ranges(match.text, search);
+            const auto [from, to] = ranges.isEmpty() ? std::pair<qsizetype, qsizetype>{0, 0} : ranges.first();
+            list->add_place(group, match.row, match.column, column, match.text, from, to - from);
         }
     }
     qsizetype failed = 0;
@@ -289,13 +282,12 @@ void EditorWindow::_find_in_tables_now()
     }
     list->setUpdatesEnabled(true);
 
-    QString summary =
-        matches == 0
-            ? u"“%1” was not found in %2."_s.arg(search.text,
-                                                 plural(result.searched, u"table"_s, u"tables"_s))
-            : u"Found %1 in %2 of %3 searched."_s.arg(plural(matches, u"match"_s, u"matches"_s),
-                                             plural(qsizetype(result.found.size()), u"table"_s, u"tables"_s),
-                                             thousands_separated(result.searched));
+    QString summary = matches == 0 ? u"“%1” was not found in %2."_s.arg(
+                                         search.text, plural(result.searched, u"table"_s, u"tables"_s))
+                                   : u"Found %1 in %2 of %3 searched."_s.arg(
+                                         plural(matches, u"match"_s, u"matches"_s),
+                                         plural(qsizetype(result.found.size()), u"table"_s, u"tables"_s),
+                                         thousands_separated(result.searched));
     if (matches > kPlacesShown)
         summary += u" The first %1 are listed."_s.arg(thousands_separated(kPlacesShown));
     if (failed > 0)

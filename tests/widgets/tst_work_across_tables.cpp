@@ -31,6 +31,7 @@ private slots:
     void result_shows_its_cell();
     void replace_in_tables();
     void problems_of_tables();
+    void companion_agrees_with_the_window();
 
 private:
     EditorWindow &window() { return *fixture_->window; }
@@ -344,6 +345,70 @@ void TestWorkAcrossTables::problems_of_tables()
     QTest::mouseClick(problems->check_current_button, Qt::LeftButton);
     QCOMPARE(problems->results->topLevelItemCount(), 0);
     QCOMPARE(problems->summary->text(), u"No problems found in monsters.txt."_s);
+}
+
+void TestWorkAcrossTables::companion_agrees_with_the_window()
+{
+    ScratchDir &dir = *fixture_->dir;
+    QDir(dir.path()).mkpath(u"mod/sub"_s);
+    QDir(dir.path()).mkdir(u"specs"_s);
+    dir.write(u"specs/monsters.json"_s, R"({"element": ["fire", "ice"]})");
+    dir.write(u"mod/monsters.txt"_s,
+              "name\telement\tlvl\r\nImp\tfire\t07\r\nRat\tmud\t7\r\nImp\tice\t1.50\r\n");
+    dir.write(u"mod/sub/items.txt"_s, "code\tname\r\nimp1\tImp's Axe\r\nsw\tSword ☃\r\nsw\t\r\n");
+    dir.write(u"mod/broken.txt"_s, "a\tb\r\n1\t2\t3\r\n");
+    fixture_->make_window();
+    const QString folder = dir.file(u"mod"_s);
+
+    // Find: the window's results, as the companion prints them.
+    for (const QString &text : {u"imp"_s, u"7"_s, u"1.5"_s}) {
+        window().find_in_tables();
+        pane().set_folder(folder);
+        find(text);
+        QStringList window_lines;
+        const LocationsList &list = *pane().results;
+        for (int f = 0; f < list.topLevelItemCount(); ++f) {
+            const QTreeWidgetItem *file = list.topLevelItem(f);
+            for (int p = 0; p < file->childCount() && file->data(0, LocationsList::PathRole).isValid(); ++p) {
+                const QTreeWidgetItem *place = file->child(p);
+                if (!place->data(0, LocationsList::ColumnRole).isValid())
+                    continue;
+                window_lines.append(u"%1:%2:%3:%4"_s.arg(file->data(0, LocationsList::PathRole).toString(),
+                                                         place->text(0), place->text(1), place->text(2)));
+            }
+        }
+        const Run run = run_cli({u"find"_s, text, folder});
+        QCOMPARE(run.exit_code, 2); // broken.txt cannot be read
+        QStringList cli_lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+        std::sort(window_lines.begin(), window_lines.end());
+        std::sort(cli_lines.begin(), cli_lines.end());
+        QVERIFY(!window_lines.isEmpty());
+        QCOMPARE(window_lines, cli_lines);
+    }
+
+    // Check: the Problems pane over the same tables, opened in the window.
+    const QStringList files = {dir.file(u"mod/monsters.txt"_s), dir.file(u"mod/sub/items.txt"_s)};
+    window().open_paths(files);
+    window().show_problems();
+    auto *problems = window().findChild<ProblemsPane *>();
+    QTest::mouseClick(problems->check_all_button, Qt::LeftButton);
+    QStringList window_lines;
+    const LocationsList &list = *problems->results;
+    for (int f = 0; f < list.topLevelItemCount(); ++f) {
+        const QTreeWidgetItem *file = list.topLevelItem(f);
+        const QString name = QFileInfo(file->data(0, LocationsList::PathRole).toString()).fileName();
+        for (int p = 0; p < file->childCount(); ++p) {
+            const QTreeWidgetItem *place = file->child(p);
+            window_lines.append(u"%1:%2:%3: %4"_s.arg(name, place->text(0), place->text(1), place->text(2)));
+        }
+    }
+    const Run run = run_cli({u"check"_s, files[0], files[1]});
+    QCOMPARE(run.exit_code, 1);
+    QStringList cli_lines;
+    for (const QString &line : QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts))
+        cli_lines.append(QFileInfo(line.section(u':', 0, 0)).fileName() + u':' + line.section(u':', 1));
+    QVERIFY(window_lines.size() >= 3);
+    QCOMPARE(window_lines, cli_lines);
 }
 
 QTEST_MAIN(TestWorkAcrossTables)
