@@ -83,9 +83,9 @@ QVariant SaveChangesModel::headerData(int section, Qt::Orientation orientation, 
     case ColumnField:
         return u"Column"_s;
     case DiskField:
-        return u"On disk"_s;
+        return against_backup_ ? u"In the backup"_s : u"On disk"_s;
     case SavedField:
-        return u"To be saved"_s;
+        return against_backup_ ? u"In the grid"_s : u"To be saved"_s;
     case KindField:
         return u"Changed by"_s;
     default:
@@ -115,7 +115,9 @@ ReviewChangesDialog::ReviewChangesDialog(const QString &file_name, std::vector<S
     summary->setTextFormat(Qt::PlainText);
 
     list = new QTableView(this);
-    list->setModel(new SaveChangesModel(std::move(changes), list));
+    auto *model = new SaveChangesModel(std::move(changes), list);
+    model->set_against_backup(!backup_name.isEmpty());
+    list->setModel(model);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);

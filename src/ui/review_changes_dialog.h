@@ -25,8 +25,12 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    /** Names the texts' columns for a backup compared with the grid rather than a save of the file. */
+    void set_against_backup(bool against_backup) { against_backup_ = against_backup; }
+
 private:
     std::vector<SaveChange> changes_;
+    bool against_backup_ = false;
 };
 
 /**

@@ -61,6 +61,7 @@ private slots:
     void missing_file_makes_nothing();
     void equal_times_ordered_by_name();
     void rotation_stops_at_first_failure();
+    void backups_listed_newest_first();
     void failed_copy_data();
     void failed_copy();
 };
@@ -297,6 +298,39 @@ void TestBackups::rotation_stops_at_first_failure()
     QCOMPARE(out.lines().size(), 1);
     QVERIFY2(out.lines().at(0).startsWith(u"Failed to cleanup old backups: "_s),
              qPrintable(out.lines().at(0)));
+}
+
+void TestBackups::backups_listed_newest_first()
+{
+    ScratchDir dir;
+    const QDateTime time = local_time(2026, 1, 1, 12, 0, 0);
+    dir.write(u"Levels.txt"_s, "a\r\n");
+    put_backups(dir, {u"01"_s, u"03"_s, u"02"_s}, time);
+    put_backups(dir, {u"09"_s}, time.addSecs(-60)); // oldest, whatever its name says
+    set_times(dir.write(u"Levels_20260101_120004.bak"_s, "newest content"), time.addSecs(60));
+    // Not backups of Levels.txt.
+    dir.write(u"Levels_old.bak"_s, "x");
+    dir.write(u"Levels_extra_20260101_120000.bak"_s, "x");
+    dir.write(u"levels_20260101_120000.bak"_s, "x");
+
+    QString failure;
+    const std::vector<BackupFile> listed = list_backups(dir.file(u"Levels.txt"_s), &failure);
+    QVERIFY(failure.isEmpty());
+    QStringList names;
+    for (const BackupFile &backup : listed)
+        names.append(backup.name);
+    // The order rotation keeps them in: newest first, the later name first between equal times.
+    QCOMPARE(names, (QStringList{u"Levels_20260101_120004.bak"_s, u"Levels_20260101_120003.bak"_s,
+                                 u"Levels_20260101_120002.bak"_s, u"Levels_20260101_120001.bak"_s,
+                                 u"Levels_20260101_120009.bak"_s}));
+    QCOMPARE(listed.front().path, dir.file(u"Levels_20260101_120004.bak"_s));
+    QCOMPARE(listed.front().modified, time.addSecs(60));
+    QCOMPARE(listed.front().size, qint64(14));
+
+    // A directory that cannot be listed gives none, and says why.
+    const std::vector<BackupFile> none = list_backups(dir.file(u"missing/Levels.txt"_s), &failure);
+    QVERIFY(none.empty());
+    QVERIFY(!failure.isEmpty());
 }
 
 void TestBackups::failed_copy_data()

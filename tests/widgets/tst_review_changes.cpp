@@ -269,6 +269,8 @@ void TestReviewChanges::dialog_shows_each_change_on_one_line()
                                 {SaveChange::Edited, 2, u"x"_s, u"5"_s, u"6"_s, 2, 0}},
                                u"a_20261218_101010.bak"_s);
     QCOMPARE(backup.windowTitle(), u"Compare with Backup — a.txt"_s);
+    QCOMPARE(backup.list->model()->headerData(2, Qt::Horizontal).toString(), u"In the backup"_s);
+    QCOMPARE(backup.list->model()->headerData(3, Qt::Horizontal).toString(), u"In the grid"_s);
     QCOMPARE(backup.summary->text(),
              u"The grid of “a.txt” differs from the backup “a_20261218_101010.bak” by 3 changes:"_s);
     QVERIFY(!backup.revert_button->isEnabled());
