@@ -2,6 +2,7 @@
 // last (on the page and in File > Open Recent), and Save All.
 
 #include "start_page.h"
+#include "tables_search_pane.h"
 #include "window_fixture.h"
 
 #include <QLabel>
@@ -21,6 +22,7 @@ private slots:
     void start_page_follows_the_tabs();
     void recent_tables_one_click_away();
     void open_recent_menu();
+    void recent_folder_is_searched();
     void save_all_data();
     void save_all();
 
@@ -168,6 +170,31 @@ void TestStartAndRecent::open_recent_menu()
     emit recent_menu()->aboutToShow();
     QCOMPARE(recent_menu()->actions().size(), 1);
     QVERIFY(!recent_menu()->actions().first()->isEnabled());
+}
+
+void TestStartAndRecent::recent_folder_is_searched()
+{
+    ScratchDir &dir = *fixture_->dir;
+    QDir(dir.path()).mkdir(u"mod"_s);
+    dir.write(u"mod/a.txt"_s, "name\r\nImp\r\n");
+    const QString folder = QFileInfo(dir.file(u"mod"_s)).absoluteFilePath();
+    fixture_->write_settings(u"{\"recent_folders\": [\"%1\"]}"_s.arg(folder).toUtf8());
+    fixture_->make_window();
+
+    // On the start page and in the menu, a folder opens Find in Tables over it.
+    QList<QPushButton *> buttons = place_buttons();
+    QCOMPARE(buttons.size(), 1);
+    QVERIFY(buttons[0]->text().startsWith(u"mod"_s));
+    QVERIFY(buttons[0]->isEnabled());
+    buttons[0]->click();
+    QTRY_VERIFY(window().findChild<TablesSearchPane *>());
+    auto *pane = window().findChild<TablesSearchPane *>();
+    QTRY_VERIFY(pane && pane->isVisible());
+    QCOMPARE(pane->folder(), folder);
+    QCOMPARE(window().editorTabs->count(), 0);
+
+    emit recent_menu()->aboutToShow();
+    QCOMPARE(recent_menu()->actions().first()->text(), u"&1 mod (folder)"_s);
 }
 
 void TestStartAndRecent::save_all_data()
