@@ -184,15 +184,16 @@ void EditorWindow::_find_in_tables_now()
                          : u"Searching the tables of %1…"_s.arg(QDir::toNativeSeparators(folder)),
         true,
         [&](const std::atomic<bool> &cancel) {
-            const auto search_open = [&](const OpenTable &table) {
+            // Listed under `path`: the folder's name for it, or the document's own.
+            const auto search_open = [&](const OpenTable &table, const QString &path) {
                 std::vector<CellMatch> matches = find_in_table(*table.table, search, table.shown, &cancel);
                 ++result.searched;
                 if (!matches.empty())
-                    result.found.push_back({table.path, table.table->columns(), std::move(matches)});
+                    result.found.push_back({path, table.table->columns(), std::move(matches)});
             };
             if (folder.isEmpty()) {
                 for (size_t i = 0; i < open.size() && !cancel; ++i) {
-                    search_open(open[i]);
+                    search_open(open[i], open[i].path);
                     done = int(1000 * (i + 1) / open.size());
                 }
                 return;
@@ -201,19 +202,19 @@ void EditorWindow::_find_in_tables_now()
             result.skipped = files.skipped;
             // The files open in tabs, by their canonical paths.
             QStringList on_disk;
-            std::vector<std::pair<qsizetype, const OpenTable *>> in_tabs;
+            std::vector<std::pair<QString, const OpenTable *>> in_tabs;
             for (const QString &file : files.files) {
                 const QString canonical = QFileInfo(file).canonicalFilePath();
                 const auto tab = std::find_if(open.begin(), open.end(), [&](const OpenTable &table) {
                     return QFileInfo(table.path).canonicalFilePath() == canonical;
                 });
                 if (tab != open.end())
-                    in_tabs.emplace_back(on_disk.size() + qsizetype(in_tabs.size()), &*tab);
+                    in_tabs.emplace_back(file, &*tab);
                 else
                     on_disk.append(file);
             }
-            for (const auto &[at, table] : in_tabs)
-                search_open(*table);
+            for (const auto &[file, table] : in_tabs)
+                search_open(*table, file);
             const qsizetype total = files.files.size();
             FilesSearch searched = search_table_files(
                 on_disk, search, {},
