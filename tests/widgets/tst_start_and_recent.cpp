@@ -165,8 +165,9 @@ void TestStartAndRecent::open_recent_menu()
     QTRY_COMPARE(place_buttons().size(), 1);
     QVERIFY(place_buttons().first()->text().startsWith(u"second.txt"_s));
 
-    emit menu->aboutToShow();
-    recent_menu()->actions().last()->trigger(); // Clear Recent
+    // The new window's menu: Clear Recent forgets them all.
+    emit recent_menu()->aboutToShow();
+    recent_menu()->actions().last()->trigger();
     emit recent_menu()->aboutToShow();
     QCOMPARE(recent_menu()->actions().size(), 1);
     QVERIFY(!recent_menu()->actions().first()->isEnabled());
