@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QStatusBar>
 
@@ -201,15 +202,14 @@ void EditorWindow::_find_in_tables_now()
             const TableFiles files = collect_table_files({folder});
             result.skipped = files.skipped;
             // The files open in tabs, by their canonical paths.
+            QHash<QString, const OpenTable *> open_by_path;
+            for (const OpenTable &table : open)
+                open_by_path.insert(QFileInfo(table.path).canonicalFilePath(), &table);
             QStringList on_disk;
             std::vector<std::pair<QString, const OpenTable *>> in_tabs;
             for (const QString &file : files.files) {
-                const QString canonical = QFileInfo(file).canonicalFilePath();
-                const auto tab = std::find_if(open.begin(), open.end(), [&](const OpenTable &table) {
-                    return QFileInfo(table.path).canonicalFilePath() == canonical;
-                });
-                if (tab != open.end())
-                    in_tabs.emplace_back(file, &*tab);
+                if (const OpenTable *tab = open_by_path.value(QFileInfo(file).canonicalFilePath()))
+                    in_tabs.emplace_back(file, tab);
                 else
                     on_disk.append(file);
             }
