@@ -1,7 +1,14 @@
 // Long opening and saving: a busy dialog once the work takes noticeable time, Cancel while opening
 // leaving no tab, and nothing shown for quick work.
 
+#include "locations_list.h"
+#include "long_task.h"
+#include "tables_search_pane.h"
 #include "window_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,6 +29,7 @@ private slots:
     void long_save_shows_progress_and_writes_the_table();
     void every_way_of_reading_shows_progress_data();
     void every_way_of_reading_shows_progress();
+    void find_in_tables_shows_a_bar_and_cancels();
 
 private:
     /** Watches for the busy dialog while the window works; can press its Cancel button once seen. */
@@ -111,6 +119,48 @@ void TestProgress::quick_open_shows_no_dialog()
     QVERIFY(!seen.seen);
     QCOMPARE(window.editorTabs->count(), 1);
     QCOMPARE(fixture_.grid_rows(), (QList<QStringList>{{u"1"_s, u"a"_s}}));
+}
+
+void TestProgress::find_in_tables_shows_a_bar_and_cancels()
+{
+    EditorWindow &window = fixture_.make_window();
+    QDir(fixture_.dir->path()).mkdir(u"mod"_s);
+    for (int i = 0; i < 20; ++i)
+        fixture_.dir->write(u"mod/t%1.txt"_s.arg(i), "name\r\nImp\r\n");
+    window.progress_delay_ms = 0;
+    // The worker waits until the dialog has been seen, its bar read and Cancel pressed.
+    std::atomic<bool> released{false};
+    LongTask::worker_started_hook = [&released] {
+        while (!released)
+            QThread::msleep(1);
+    };
+    int maximum = -1;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, &timer, [&] {
+        auto *dialog = window.findChild<QProgressDialog *>(u"longTaskProgress"_s);
+        if (!dialog || !dialog->isVisible() || released)
+            return;
+        maximum = dialog->maximum();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        released = true;
+    });
+    timer.start();
+    window.find_in_tables();
+    auto *pane = window.findChild<TablesSearchPane *>();
+    pane->set_folder(fixture_.dir->file(u"mod"_s));
+    pane->search_field->setText(u"imp"_s);
+    pane->find_button->click();
+    LongTask::worker_started_hook = nullptr;
+
+    QVERIFY(released);
+    QCOMPARE(maximum, 1000); // a bar that follows the files done, not a busy indicator
+    QCOMPARE(pane->summary->text(), u"The search was cancelled."_s);
+    QCOMPARE(pane->results->topLevelItemCount(), 0);
+
+    // Not cancelled, the same search lists every table.
+    pane->find_button->click();
+    QCOMPARE(pane->results->topLevelItemCount(), 20);
 }
 
 void TestProgress::long_save_shows_progress_and_writes_the_table()
