@@ -436,6 +436,11 @@ public:
     DiskState disk_state(const QString &path) const;
     /** Takes the present state of the document's file as the editor's own, and hides its bar. */
     void _watch_document(const QString &path);
+    /**
+     * Makes `table` the table of `document`, shown in its tab (which becomes the current one) through a
+     * new model; its history and structural edits start afresh. The caller sets the unsaved mark.
+     */
+    void _replace_document_table(Document *document, TableData table);
     /** Reads the document at `path` again from its file, into its tab, dropping its edits and history. */
     bool _reload_document(const QString &path);
     /** The bar's Reload: reads the file again, asking first when that drops unsaved changes. */

@@ -322,14 +322,7 @@ void EditorWindow::_restore_backup(const QString &path, const QString &backup_pa
                         u"%1\n\n%2"_s.arg(backup_path, read.failure));
         return;
     }
-    _show_tab_of(view);
-    _close_all_active_editors();
-    QAbstractItemModel *old_model = view->model();
-    document->set_table(std::make_shared<TableData>(std::move(*read.table)));
-    _set_current(document);
-    display_data_in_table();
-    if (old_model && old_model != view->model())
-        old_model->deleteLater();
+    _replace_document_table(document, std::move(*read.table));
     document->set_modified(true);
     const QString note =
         u"Restored %1 into %2; save to write it to the file."_s.arg(backup_name, QFileInfo(path).fileName());

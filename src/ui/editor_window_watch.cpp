@@ -111,6 +111,19 @@ bool EditorWindow::_confirm_overwriting_outside_change(const QString &path)
             quoted_name(path)));
 }
 
+void EditorWindow::_replace_document_table(Document *document, TableData table)
+{
+    CleanTableView *view = document->view();
+    _show_tab_of(view);
+    _close_all_active_editors();
+    QAbstractItemModel *old_model = view->model();
+    document->set_table(std::make_shared<TableData>(std::move(table)));
+    _set_current(document);
+    display_data_in_table();
+    if (old_model && old_model != view->model())
+        old_model->deleteLater();
+}
+
 bool EditorWindow::_reload_document(const QString &path)
 {
     Document *document = documents_.document(path);
@@ -124,14 +137,7 @@ bool EditorWindow::_reload_document(const QString &path)
         prompter_->warn(u"Load Error"_s, u"Failed to load file!"_s, u"%1\n\n%2"_s.arg(path, read.failure));
         return false;
     }
-    _show_tab_of(view);
-    _close_all_active_editors();
-    QAbstractItemModel *old_model = view->model();
-    document->set_table(std::make_shared<TableData>(std::move(*read.table)));
-    _set_current(document);
-    display_data_in_table();
-    if (old_model && old_model != view->model())
-        old_model->deleteLater();
+    _replace_document_table(document, std::move(*read.table));
     document->set_modified(false);
     documents_.watch(document);
     _note_rewrites(read.rewritten);

@@ -1,5 +1,7 @@
 #include "locations_list.h"
 
+#include "line_text.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -68,16 +70,6 @@ public:
     }
 };
 
-// A one-line cell: a tab or a line break would not show.
-QString on_one_line(QString text)
-{
-    for (QChar &c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    }
-    return text;
-}
-
 } // namespace
 
 LocationsList::LocationsList(const QString &text_header, QWidget *parent) : QTreeWidget(parent)
@@ -120,7 +112,7 @@ QTreeWidgetItem *LocationsList::add_place(QTreeWidgetItem *file, qsizetype row, 
     item->setText(RowField, row < 0 ? u"header"_s : QString::number(row + 1));
     item->setTextAlignment(RowField, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(ColumnField, column_name);
-    item->setText(TextField, on_one_line(text));
+    item->setText(TextField, to_single_line(text));
     item->setToolTip(TextField, text);
     item->setData(0, PathRole, file->data(0, PathRole));
     item->setData(0, RowRole, qlonglong(row));
@@ -133,7 +125,7 @@ QTreeWidgetItem *LocationsList::add_place(QTreeWidgetItem *file, qsizetype row, 
 QTreeWidgetItem *LocationsList::add_note(QTreeWidgetItem *file, const QString &text)
 {
     auto *item = new QTreeWidgetItem(file);
-    item->setText(TextField, on_one_line(text));
+    item->setText(TextField, to_single_line(text));
     item->setToolTip(TextField, text);
     return item;
 }

@@ -1,5 +1,7 @@
 #include "replacements_dialog.h"
 
+#include "line_text.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,19 +13,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString on_one_line(QString text)
-{
-    for (QChar &c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    }
-    return text;
-}
-
-} // namespace
 
 ReplacementsDialog::ReplacementsDialog(const std::vector<FileReplacement> &files, QWidget *parent)
     : QDialog(parent)
@@ -67,8 +56,8 @@ ReplacementsDialog::ReplacementsDialog(const std::vector<FileReplacement> &files
             auto *item = new QTreeWidgetItem(group);
             item->setText(0, QString::number(change.row + 1));
             item->setText(1, change.column < file.columns.size() ? file.columns[change.column] : QString());
-            item->setText(2, on_one_line(change.old_text));
-            item->setText(3, on_one_line(change.new_text));
+            item->setText(2, to_single_line(change.old_text));
+            item->setText(3, to_single_line(change.new_text));
             item->setToolTip(3, change.new_text);
             if (file.refusal) {
                 item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
