@@ -270,16 +270,24 @@ void EditorWindow::_find_in_tables_now()
             list->add_place(group, match.row, match.column, column, match.text, from, to - from);
         }
     }
+    // What was not searched: the files that failed, then, folded, the ones passed over as no tables.
     qsizetype failed = 0;
-    QTreeWidgetItem *skipped_group = nullptr;
+    qsizetype passed_over = 0;
+    QTreeWidgetItem *failed_group = nullptr;
+    QTreeWidgetItem *passed_over_group = nullptr;
     for (const SkippedFile &skipped : result.skipped) {
-        if (!skipped.failed)
-            continue;
-        if (!skipped_group)
-            skipped_group = list->add_file(QString(), u"Not searched"_s);
-        list->add_note(skipped_group,
-                       u"%1: %2"_s.arg(QDir::toNativeSeparators(skipped.path), skipped.reason));
-        ++failed;
+        QTreeWidgetItem *&group = skipped.failed ? failed_group : passed_over_group;
+        if (!group)
+            group = list->add_file(QString(), skipped.failed ? u"Not searched"_s : u"Passed over"_s);
+        list->add_note(group, u"%1: %2"_s.arg(QDir::toNativeSeparators(skipped.path), skipped.reason));
+        ++(skipped.failed ? failed : passed_over);
+    }
+    if (passed_over_group) {
+        passed_over_group->setText(0, u"Passed over — %1"_s.arg(plural(passed_over, u"file"_s, u"files"_s)));
+        passed_over_group->setExpanded(false);
+        // After the files that failed, which matter more.
+        if (failed_group)
+            list->addTopLevelItem(list->takeTopLevelItem(list->indexOfTopLevelItem(passed_over_group)));
     }
     list->setUpdatesEnabled(true);
 

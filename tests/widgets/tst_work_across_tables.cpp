@@ -159,7 +159,9 @@ void TestWorkAcrossTables::find_in_folder()
     QVERIFY2(
         found.at(8).startsWith(u"||"_s + QDir::toNativeSeparators(dir.file(u"mod/broken.txt"_s)) + u": "_s),
         qPrintable(found.at(8)));
-    QCOMPARE(found.size(), 9);
+    // Files that are no tables by their names are listed too, folded, with their reason.
+    QVERIFY2(found.at(9).startsWith(u"Passed over — "_s), qPrintable(found.at(9)));
+    QVERIFY2(found.filter(u"readme.md: "_s).size() == 1, qPrintable(found.join(u'\n')));
     QCOMPARE(pane().summary->text(),
              u"Found 4 matches in 3 tables of 3 searched. 1 file could not be searched (listed below)."_s);
     // The folder is remembered for the start page and File > Open Recent.
