@@ -28,7 +28,12 @@ void EditorWindow::_show_recent_places()
         start_page_->set_places(files, folders);
     if (!recent_menu_)
         return;
-    recent_menu_->clear();
+    // The old entries go once control is back in the event loop: one of them may be the entry being
+    // triggered now.
+    for (QAction *action : recent_menu_->actions()) {
+        recent_menu_->removeAction(action);
+        action->deleteLater();
+    }
     int number = 0;
     const auto add_entries = [&](const QStringList &paths, bool folder) {
         for (const QString &path : paths) {
