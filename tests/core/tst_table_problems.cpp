@@ -89,12 +89,15 @@ void TestTableProblems::problems_data()
         << QByteArray("Name\tLevel\r\nImp\t1\r\nRat\t1\r\n") << QByteArray() << QStringList{};
     // A UTF-8 file: é is in windows-1252, Ł and the emoji are not.
     QTest::newRow("not windows-1252")
-        << QByteArray("Name\tNote\r\nCaf\xC3\xA9\t\xC5\x81\xC3\xB3" "d\xC5\xBA\r\nX\tok \xF0\x9F\x98\x80\r\n")
+        << QByteArray("Name\tNote\r\nCaf\xC3\xA9\t\xC5\x81\xC3\xB3"
+                      "d\xC5\xBA\r\nX\tok \xF0\x9F\x98\x80\r\n")
         << QByteArray()
         << QStringList{
                u"0,1,not_windows_1252: the character 'Ł' (U+0141) cannot be encoded in windows-1252"_s,
                u"1,1,not_windows_1252: the character '\U0001F600' (U+1F600) cannot be encoded in windows-1252"_s};
-    QTest::newRow("a column name") << QByteArray("Name\t\xC5\x81" "ad\r\nImp\tx\r\n") << QByteArray()
+    QTest::newRow("a column name") << QByteArray("Name\t\xC5\x81"
+                                                 "ad\r\nImp\tx\r\n")
+                                   << QByteArray()
                                    << QStringList{u"-1,1,not_windows_1252: the character 'Ł' (U+0141) "
                                                   u"cannot be encoded in windows-1252"_s};
     QTest::newRow("several in reading order")

@@ -185,18 +185,19 @@ void TestEditorWindow::menus_data()
     auto entry = [](const QString &text, const QString &shortcut, bool checkable = false) {
         return u"%1|%2|%3"_s.arg(text, shortcut, checkable ? u"1"_s : u"0"_s);
     };
-    QTest::newRow("File") << u"&File"_s << QStringList{entry(u"&Open..."_s, key(QKeySequence::Open)),
-                                                       entry(u"Open &Bound File..."_s, u"Ctrl+B"_s),
-                                                       entry(u"Open &Recent"_s, QString()),
-                                                       entry(u"&Save"_s, key(QKeySequence::Save)),
-                                                       entry(u"Save &As..."_s, key(QKeySequence::SaveAs)),
-                                                       entry(u"Save A&ll"_s, u"Ctrl+Alt+S"_s),
-                                                       u"-"_s,
-                                                       entry(u"&Review Changes…"_s, QString()),
-                                                       entry(u"Compare with Bac&kup…"_s, QString()),
-                                                       u"-"_s,
-                                                       entry(u"&Close Tab"_s, u"Ctrl+W"_s),
-                                                       entry(u"&Quit"_s, u"Ctrl+Q"_s)};
+    QTest::newRow("File") << u"&File"_s
+                          << QStringList{entry(u"&Open..."_s, key(QKeySequence::Open)),
+                                         entry(u"Open &Bound File..."_s, u"Ctrl+B"_s),
+                                         entry(u"Open &Recent"_s, QString()),
+                                         entry(u"&Save"_s, key(QKeySequence::Save)),
+                                         entry(u"Save &As..."_s, key(QKeySequence::SaveAs)),
+                                         entry(u"Save A&ll"_s, u"Ctrl+Alt+S"_s),
+                                         u"-"_s,
+                                         entry(u"&Review Changes…"_s, QString()),
+                                         entry(u"Compare with Bac&kup…"_s, QString()),
+                                         u"-"_s,
+                                         entry(u"&Close Tab"_s, u"Ctrl+W"_s),
+                                         entry(u"&Quit"_s, u"Ctrl+Q"_s)};
     QTest::newRow("Edit") << u"&Edit"_s
                           << QStringList{entry(u"&Undo"_s, key(QKeySequence::Undo)),
                                          entry(u"&Redo"_s, key(QKeySequence::Redo)),

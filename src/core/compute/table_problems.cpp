@@ -88,8 +88,9 @@ void check_column(const TableData &table, qsizetype c, const ColumnCheck &check,
             const auto [first, added] = check.first_rows->try_emplace(std::string(utf8), row);
             if (!added) {
                 const QString text = cell.text ? *cell.text : text_from_utf8(utf8);
-                out.push_back({row, c, ProblemKind::RepeatedValue,
-                               quoted_text(text) + u" is already in row "_s + QString::number(first->second + 1)});
+                out.push_back(
+                    {row, c, ProblemKind::RepeatedValue,
+                     quoted_text(text) + u" is already in row "_s + QString::number(first->second + 1)});
             }
         }
         if (!plain_ascii(utf8)) {
